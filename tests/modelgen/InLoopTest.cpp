@@ -1,6 +1,7 @@
 // Closed-loop refinement: the window residuals' derivatives are the residuals' own, a
 // network disturbed away from the one that played a run is brought back by refining on
 // that run alone, and a network whose outputs have units of their own keeps them.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Accuracy.h"
 #include "InLoop.h"
 #include "ModelData.h"
 #include "OperatingTable.h"
@@ -89,6 +91,30 @@ TEST(InLoop, SignalIsMostlySoftAndEndsAtTheTop)
     EXPECT_NEAR(peak, 4.0, 1e-9);
     EXPECT_GT(static_cast<double>(soft), 0.8 * static_cast<double>(s.size()));
     EXPECT_NE(loopSignal(44100.0, 0.4, 4.0, 8), s); // the seed matters: a check run is another signal
+}
+
+TEST(InLoop, SelectionSignalsAreOurOwnAndStartSilent)
+{
+    // The accuracy tool's "own-N" signals choose how to train; they must not be the
+    // measurement's signals, and like those they settle in silence first.
+    const double seconds = kSettleSeconds + 0.5;
+    const Signal own1 = accuracySignal("own-1", 48000.0, seconds), own2 = accuracySignal("own-2", 48000.0, seconds);
+    ASSERT_EQ(own1.size(), static_cast<std::size_t>(seconds * 48000.0));
+    const std::size_t settle = static_cast<std::size_t>(kSettleSeconds * 48000.0);
+    EXPECT_TRUE(std::all_of(own1.begin(), own1.begin() + static_cast<std::ptrdiff_t>(settle),
+                            [](double v) { return v == 0.0; }));
+    EXPECT_NE(own1, own2);
+    EXPECT_EQ(own1, accuracySignal("own-1", 48000.0, seconds));
+    double peak = 0.0;
+    for (double v : own1)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_NEAR(peak, 3.0, 1e-9); // a phrase at the Input maximum
+    for (const char* measured : {"pluck-20", "pluck-6", "pluck-20max", "pluck-6max", "sweep"})
+    {
+        const Signal m = accuracySignal(measured, 48000.0, seconds);
+        EXPECT_NE(m, own1) << measured;
+        EXPECT_NE(m, own2) << measured;
+    }
 }
 
 TEST(InLoop, ReferenceRunRecordsTheStatesTheOutputFollowsFrom)

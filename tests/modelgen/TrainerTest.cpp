@@ -1,4 +1,5 @@
 // The trainer fits known functions through the clamped mapping the run-time evaluates.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,59 @@ TEST(Trainer, CurrentsThatAreExactlyZeroComeOutExactlyZero)
         EXPECT_LT(std::fabs(out), 2e-6); // never a stray current where the valve is cut off
     }
     EXPECT_GT(exact, zeros * 9 / 10);
+}
+
+TEST(Trainer, CurrentsJustBelowConductionAreMetByStayingBelowTheClamp)
+{
+    // A grid current as the valve law gives it: a softplus power law that is not exactly
+    // zero just below conduction (1e-12 A and less), only far below it (as where a large
+    // swing drives the grid a hundred volts negative).
+    Dataset data;
+    data.inputs = 1;
+    data.outputs = 1;
+    Rng rng(23);
+    for (int k = 0; k < 600; ++k)
+    {
+        const double x = k % 10 == 0 ? rng.uniform(-120.0, -80.0) : rng.uniform(-8.0, 2.0);
+        const double y = 6e-4 * std::pow(std::log1p(std::exp(9.9 * x)) / 9.9, 1.314);
+        data.add(&x, &y);
+    }
+    // Over the points whose current is below 1e-10 A (where a network should give exactly
+    // 0 A): the sum of the currents the network gives there.
+    const auto strayCurrents = [&data](double clampCurrent, int& exactZeros, int& cutOff) {
+        TrainedNet net;
+        net.shape(1, 8, 1, Clamp::bipolar);
+        FitOptions o;
+        o.maxIterations = 150;
+        o.clampCurrent = clampCurrent;
+        setRangesFromData(net, data, o);
+        net.roundToFloat();
+        fitNetwork(net, data, o, false);
+        net.roundToFloat();
+        double injected = 0.0;
+        exactZeros = cutOff = 0;
+        for (std::size_t s = 0; s < data.size(); ++s)
+        {
+            if (data.y[s] > 1e-10)
+                continue;
+            double out = 1.0;
+            net.evaluate(&data.x[s], &out);
+            ++cutOff;
+            exactZeros += out == 0.0 ? 1 : 0;
+            injected += std::fabs(out);
+        }
+        return injected;
+    };
+    int zerosAtEdge = 0, zerosBelow = 0, cutOff = 0;
+    const double atEdge = strayCurrents(0.0, zerosAtEdge, cutOff);
+    const double below = strayCurrents(1e-10, zerosBelow, cutOff);
+    ASSERT_GT(cutOff, 200);
+    // Asked to sit on the clamp's edge, the network rides it with a ripple of stray current;
+    // allowed below it, it stays there: fewer points with a stray current, and less current
+    // in all that a coupling capacitor would integrate.
+    EXPECT_GT(zerosBelow, cutOff * 9 / 10);
+    EXPECT_LT(cutOff - zerosBelow, (cutOff - zerosAtEdge) / 4);
+    EXPECT_LT(below, atEdge);
 }
 
 TEST(Trainer, FitsASmoothFunctionWithBothClampMappings)

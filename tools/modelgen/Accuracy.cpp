@@ -1,11 +1,12 @@
 #include "Accuracy.h"
 
-#include <utility>
-
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 
+#include "InLoop.h"
 #include "NetworkBlock.h"
 #include "circuit/ReferenceChain.h"
 #include "fast/ModelFileNames.h"
@@ -98,6 +99,15 @@ Signal accuracySignal(const std::string& name, double rate, double seconds)
         s.resize(static_cast<std::size_t>(seconds * rate), 0.0);
         for (double& v : s)
             v *= 1.5; // Input at its default
+        return s;
+    }
+    if (name.rfind("own-", 0) == 0)
+    {
+        // Signals of the builder's own kind, from seeds no training run uses: for choosing
+        // among ways of training, so that the cases above stay measurement only.
+        const std::uint64_t seed = 0x5E1EC7ull * 1000003u + std::stoul(name.substr(4));
+        Signal s = loopSignal(rate, seconds - kSettleSeconds, 3.0, seed);
+        s.insert(s.begin(), static_cast<std::size_t>(kSettleSeconds * rate), 0.0);
         return s;
     }
     const double dbfs = name.rfind("pluck-20", 0) == 0 ? 0.1 : 0.5011872336272722;

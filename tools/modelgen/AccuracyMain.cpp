@@ -41,6 +41,10 @@ int main(int argc, char** argv)
     app.add_option("--report", reportPath, "also write the lines to FILE");
     app.add_option("--jobs", threads, "threads (default: one per core)")->check(ravlin::cli::wholeIn(1, 256));
     app.add_flag("--quick", quick, "fewer cases");
+    bool own = false;
+    app.add_flag("--own", own,
+                 "signals of the builder's own kind instead of the measurement's, at every Gain "
+                 "position (for choosing how to train; the measurement's cases stay out of it)");
     app.add_option("--riff", riffPath, "a recorded riff (WAV) as one more signal");
     app.add_option("--exact", exactBlocks,
                    "blocks the network chain solves by Newton, e.g. 1,2 (where the error "
@@ -90,6 +94,18 @@ int main(int argc, char** argv)
         highGains = {8};
         highTones = {1687};
         highSignals = {"pluck-6max"};
+    }
+    if (own)
+    {
+        tones = {1687};
+        gains.clear();
+        for (unsigned g = 0; g <= 16; ++g)
+            gains.push_back(g);
+        signals = {"own-1", "own-2"};
+        highGains = {8};
+        highTones = {1687};
+        highSignals = {"own-1"};
+        riffPath.clear();
     }
     if (!riffPath.empty())
     {

@@ -35,6 +35,8 @@ std::string BuildOptions::describe() const
     s << " rate-iterations " << iterationsRate;
     s << " block4 " << block4Positions;
     s << " candidates " << candidates << ' ' << heldOutSeconds;
+    if (clampCurrent > 0.0)
+        s << " clamp-current " << clampCurrent;
     s << " loop " << loop.window << ' ' << loop.windows << ' ' << loop.every << ' ' << loop.iterations << ' '
       << loop.stateWeight << ' ' << loop.localFloor << ' ' << loopSeconds << " loop-rates";
     for (double r : loopRates)
@@ -98,7 +100,7 @@ std::string fitLine(const char* set, int block, const std::string& where, const 
 
 /// Fits `net` to the data: from scratch (seeded) or from its current weights.
 FitReport fit(TrainedNet& net, const Dataset& data, const BlockLayout& layout, bool warm, int iterations,
-              std::uint64_t seed)
+              std::uint64_t seed, double clampCurrent)
 {
     if (!warm)
         net.shape(layout.featureCount, layout.hidden, layout.outputCount, layout.clamp);
@@ -106,6 +108,7 @@ FitReport fit(TrainedNet& net, const Dataset& data, const BlockLayout& layout, b
     o.maxIterations = iterations;
     o.seed = seed;
     o.steepest = layout.steepest;
+    o.clampCurrent = clampCurrent;
     TrainedNet ranges = net;
     setRangesFromData(ranges, data, o);
     ranges.roundToFloat(); // ranges as the file keeps them, before the weights adapt to them
@@ -319,7 +322,8 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                                                     : options.iterationsCold;
                 std::string where =
                     "gain=" + std::to_string(g) + " rate=" + std::to_string(static_cast<long>(gainRates[k]));
-                FitReport r = fit(pos.nets[0], data, layout, start, iterations, seedOf(sw->set, block, g));
+                FitReport r =
+                    fit(pos.nets[0], data, layout, start, iterations, seedOf(sw->set, block, g), options.clampCurrent);
                 if (block == 2 && k == 0 && options.candidates > 1)
                 {
                     // Further candidates from scratch with seeds of their own; the one that
@@ -334,7 +338,8 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                     for (int c = 1; c < options.candidates; ++c)
                     {
                         const FitReport rc = fit(trial.nets[0], data, layout, false, options.iterationsBlock2,
-                                                 seedOf(sw->set, block, g) ^ (static_cast<std::uint64_t>(c) << 48));
+                                                 seedOf(sw->set, block, g) ^ (static_cast<std::uint64_t>(c) << 48),
+                                                 options.clampCurrent);
                         const double esr = score(trial);
                         std::snprintf(buf, sizeof buf, ",%.3g", esr);
                         where += buf;
@@ -438,7 +443,8 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                              TrainedNet& net = pos.nets[static_cast<std::size_t>(region)];
                              const FitReport r = fit(
                                  net, regionPairs, layout, warm, warm ? options.iterationsWarm : options.iterationsCold,
-                                 seedOf(sw->set, 3, static_cast<unsigned>(k * 8 + static_cast<std::size_t>(region))));
+                                 seedOf(sw->set, 3, static_cast<unsigned>(k * 8 + static_cast<std::size_t>(region))),
+                                 options.clampCurrent);
                              net.regionLow[0] = lo;
                              net.regionHigh[0] = hi;
                              net.roundToFloat();
@@ -483,7 +489,7 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                                         const FitReport r =
                                             fit(pos.nets[0], data, layout, previous != nullptr,
                                                 previous ? options.iterationsBlock4 : options.iterationsCold,
-                                                seedOf(sw->set, 4, index));
+                                                seedOf(sw->set, 4, index), options.clampCurrent);
                                         if (!operatingTable<Block4Circuit>(sw->set, index, rates, inputs, pos.table))
                                             ++failed;
                                         worst = std::max(worst, r.maxError);

@@ -33,6 +33,8 @@ struct BuildOptions
     /// made the chain worse at Gain 8 to 16.
     int candidates = 4;
     double heldOutSeconds = 0.4; ///< length of that held-out signal, s
+    /// Targets within this many amperes of a lower clamp count as on it (FitOptions).
+    double clampCurrent = 0.0;
     /// Blocks 1 and 2 at the base rates, after the pointwise fit: refined in the block's own
     /// loop (InLoop.h) on a reference run of `loopSeconds`, kept only when the block then
     /// plays closer to the port solve on a run of another signal. Window 256 steps, 80

@@ -56,6 +56,9 @@ int main(int argc, char** argv)
                    "working on their training)")
         ->delimiter(',')
         ->check(CLI::Range(1, 4));
+    app.add_option("--clamp-current", options.clampCurrent,
+                   "amperes within which a target counts as on a lower clamp (0: only a target exactly on it)")
+        ->check(CLI::Range(0.0, 1e-6));
     app.add_flag("--small", small, "a small, quick build (tests)");
     app.add_flag("--force", force, "build even when the folder is up to date");
     app.add_flag("--verbose", options.verbose, "print the training report");

@@ -30,9 +30,13 @@ class NetworkResiduals final : public ceres::CostFunction
 {
 public:
     NetworkResiduals(const TrainedNet& shape, const std::vector<double>& xn, const std::vector<double>& tn,
-                     const std::vector<double>& w)
+                     const std::vector<double>& w, double clampCurrent)
         : net(shape), xNorm(xn), tNorm(tn), weights(w)
     {
+        // Per output: the normalised target at or below which a target counts as on the
+        // lower clamp (the clamp's current plus `clampCurrent`).
+        for (int o = 0; o < net.outputs; ++o)
+            clampEdge.push_back(-1.0 + clampCurrent / net.scale(o));
         const std::size_t count = xn.size() / static_cast<std::size_t>(net.inputs);
         set_num_residuals(static_cast<int>(count) * net.outputs);
         mutable_parameter_block_sizes()->push_back(static_cast<int>(net.weights.size()));
@@ -70,9 +74,13 @@ public:
                 const std::size_t r = s * m + o;
                 // A target on the lower clamp (a current that is exactly zero) is met by
                 // any output below the clamp: the run-time clamps it to exactly zero.
-                const bool clamped =
-                    net.clamp == Clamp::bipolar && tNorm[r] * net.outputGain <= -1.0 && net.outputGain * sum < -1.0;
-                residuals[r] = clamped ? 0.0 : ws * (net.outputGain * sum - tNorm[r]);
+                const bool clamped = net.clamp == Clamp::bipolar && tNorm[r] * net.outputGain <= clampEdge[o]
+                                     && net.outputGain * sum < -1.0;
+                // On the clamp the run-time's output is the clamp itself; a target exactly there
+                // is met exactly.
+                const bool exact = tNorm[r] * net.outputGain <= -1.0;
+                residuals[r] =
+                    clamped ? (exact ? 0.0 : ws * (-1.0 - tNorm[r])) : ws * (net.outputGain * sum - tNorm[r]);
                 if (jacobians && jacobians[0])
                 {
                     double* row = jacobians[0] + r * P;
@@ -103,6 +111,7 @@ private:
     const std::vector<double>& xNorm;
     const std::vector<double>& tNorm;
     const std::vector<double>& weights;
+    std::vector<double> clampEdge;
 };
 
 void normalise(const TrainedNet& net, const Dataset& data, std::vector<double>& xn, std::vector<double>& tn)
@@ -317,7 +326,7 @@ FitReport fitNetwork(TrainedNet& net, const Dataset& data, const FitOptions& opt
     ceres::Problem::Options problemOptions;
     problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
     ceres::Problem problem(problemOptions);
-    NetworkResiduals cost(net, xn, tn, data.weight);
+    NetworkResiduals cost(net, xn, tn, data.weight, options.clampCurrent);
     problem.AddResidualBlock(&cost, nullptr, net.weights.data());
 
     ceres::Solver::Options solverOptions;

@@ -35,6 +35,12 @@ struct FitOptions
     double outputMargin = 0.05;
     /// Steepest hidden-unit knee of a fresh start, in normalised input units.
     double steepest = 50.0;
+    /// A target within this many amperes of the lower clamp's current counts as on the
+    /// clamp: any prediction below the clamp meets it, as the run-time clamps it there.
+    /// A grid current of 1e-11 A just below conduction is then met by staying below the
+    /// clamp instead of by sitting exactly on its edge, where any ripple is an injected
+    /// current. 0: only targets exactly on the clamp.
+    double clampCurrent = 0.0;
 };
 
 struct FitReport
