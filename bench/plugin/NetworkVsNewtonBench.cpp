@@ -22,9 +22,9 @@
 
 #include "RiffSynth.h"
 #include "circuit/ReferenceChain.h"
-#include "fast/ChainKernels.h"
-#include "fast/ChannelChain.h"
-#include "fast/ModelFileNames.h"
+#include "fast/chain/ChannelChain.h"
+#include "fast/files/ModelFileNames.h"
+#include "fast/kernel/ChainKernels.h"
 
 namespace {
 

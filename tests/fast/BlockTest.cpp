@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "SyntheticModelFiles.h"
-#include "fast/ChannelChain.h"
+#include "fast/chain/ChannelChain.h"
 
 using namespace ravlin;
 using namespace ravlin::synthetic;

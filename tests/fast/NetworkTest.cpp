@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "fast/net_node_eigen.h"
+#include "fast/network/net_node_eigen.h"
 
 using namespace ravlin;
 

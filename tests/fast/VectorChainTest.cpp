@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "SyntheticModelFiles.h"
-#include "fast/ChainKernels.h"
-#include "fast/ChannelChain.h"
+#include "fast/chain/ChannelChain.h"
+#include "fast/kernel/ChainKernels.h"
 #include "plugin/SampleLoops.h"
 
 using namespace ravlin;

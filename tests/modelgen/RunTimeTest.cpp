@@ -8,10 +8,10 @@
 #include "ModelData.h"
 #include "Rng.h"
 #include "Stamp.h"
-#include "fast/ModelFileChecks.h"
-#include "fast/ModelFileF.h"
-#include "fast/NetworkBuilders.h"
-#include "fast/PCAModelFileF.h"
+#include "fast/files/ModelFileChecks.h"
+#include "fast/files/ModelFileF.h"
+#include "fast/files/PCAModelFileF.h"
+#include "fast/network/NetworkBuilders.h"
 
 using namespace ravlin;
 using namespace ravlin::modelgen;

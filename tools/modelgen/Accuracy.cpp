@@ -8,7 +8,7 @@
 
 #include "NetworkBlock.h"
 #include "circuit/ReferenceChain.h"
-#include "fast/ModelFileNames.h"
+#include "fast/files/ModelFileNames.h"
 
 namespace ravlin::modelgen {
 
