@@ -1,8 +1,12 @@
 #pragma once
-// A preamp block whose triode currents come from a trained network instead of a Newton solve:
-// the circuit model (coefficients, states) plus the parsed model file, its networks, the selected
-// position and the per-sample step. P = 1: "pca" file with projection; S = 1: always the first
-// network of the position, S = 0: search by input region (block 3).
+// A preamp block whose triode currents come from a trained network instead of a Newton solve, in
+// two parts:
+// - the loaded model (LoadedBlockModel.h): the parsed file, its networks and their layouts, built
+//   whole by loadModelFile on the reconfiguring thread, owned here and never changed once built;
+// - the per-sample step: the circuit model's coefficients and states and the step state
+//   (BlockStepState.h) that a selection points at the loaded model's networks of one position.
+// P = 1: "pca" file with projection; S = 1: always the first network of the position, S = 0:
+// search by input region (block 3).
 //
 // Threads: step() runs on the audio thread only. loadModelFile, selectPosition, applyOperatingPoint
 // and changeSampleRate run on the reconfiguring thread and must not overlap a step of this block.
@@ -14,23 +18,23 @@
 #include <vector>
 
 #include "fast/block/BlockKind.h"
+#include "fast/block/BlockStepState.h"
 #include "fast/block/LoadResult.h"
+#include "fast/block/LoadedBlockModel.h"
 #include "fast/block/ProjectionCopy.h"
 #include "fast/block/RestPoint.h"
 #include "fast/block/RunningStatistics.h"
 #include "fast/block/ScalarBlockStep.h"
-#include "fast/files/ModelFileChecks.h"
 #include "fast/files/ModelFileF.h"
 #include "fast/files/OperatingPointTable.h"
 #include "fast/files/PCAModelFileF.h"
-#include "fast/network/NetworkBuilders.h"
 #include "fast/network/NetworkLayout.h"
 #include "fast/network/net_node_eigen.h"
 
 namespace ravlin {
 
 template <class Model, class STraits, int P, int S, class Net = net_node_eigen>
-class FastModelEigen : public Model
+class FastModelEigen : public Model, public BlockStepState<STraits::NV>
 {
 public:
     static constexpr int block = BlockNumber<Model>::value;
@@ -40,24 +44,16 @@ public:
     /// Values per operating-point entry: rate, then p, i and x.
     static constexpr unsigned entryLength = 1 + NV + NI + NX;
     using Reader = std::conditional_t<P == 1, PCAModelFileF, ModelFileF>;
+    using LoadedModel = LoadedBlockModel<Reader>;
     static_assert(std::is_same_v<Net, net_node_eigen>, "the fast step evaluates net_node_eigen records");
-    static_assert(NV <= 4, "at most four ports");
+    static_assert(LoadedModel::slotCount == NV, "one network output slot per port");
 
-    Reader reader;
-    std::uint32_t positionCount = 0;
-    std::uint8_t featureEnabled[NV] = {};
-    std::uint8_t outputEnabled[NV] = {};
-    std::vector<Net> networks;
-    Net* positionNetworks = nullptr;
-    std::uint32_t positionNetworkCount = 0;
+    // The selection: written by loadModelFile and selectPosition, read by the reconfiguring thread.
+    std::uint32_t positionCount = 0; ///< the loaded model's positions
     std::uint32_t position = 0;
-    Net* lastNetwork = nullptr;
+    std::uint8_t outputEnabled[NV] = {}; ///< ports whose current the networks give
     std::uint32_t projectionInputs = NV;
-    std::uint32_t componentCount = NV;
     std::uint32_t outputProjectionColumns = NV;
-    double networkInput[NV] = {};
-    double projectionMatrix[NV * NV] = {};
-    std::uint8_t projectionEnabled = 0;
     std::uint8_t loaded = 0;
     std::uint8_t positionSelected = 0;
 
@@ -76,33 +72,22 @@ public:
         LoadResult result;
         try
         {
-            auto fresh = std::make_unique<Reader>();
-            std::string why = readChecked(*fresh, path);
-            if (!why.empty())
-            {
-                result.message = why;
+            std::unique_ptr<const LoadedModel> fresh = LoadedModel::load(path, entryLength, result.message);
+            if (fresh == nullptr)
                 return result;
-            }
-            std::vector<Net> built;
-            buildNetworks(*fresh, built, outputEnabled);
-            NetworkLayouts builtLayouts;
-            builtLayouts.build(built, slotMaps(*fresh), P == 0);
-            // Commit: nothing below can fail.
-            reader.sets.swap(fresh->sets);
-            reader.setCount = fresh->setCount;
-            networks.swap(built);
-            layouts.swap(builtLayouts);
+            // Commit: nothing below can fail. The model replaced is freed here, on this thread.
+            model.swap(fresh);
         }
         catch (const std::bad_alloc&)
         {
             result.message = "out of memory while loading the model file";
             return result;
         }
-        positionCount = reader.sets[0].positionCount;
+        positionCount = model->positionCount();
         if (position >= positionCount)
             position = positionCount - 1;
-        positionNetworks = lastNetwork = nullptr;
-        positionNetworkCount = 0;
+        this->positionNetworks = this->lastNetwork = nullptr;
+        this->positionNetworkCount = 0;
         bound = false;
         loaded = 1;
         ++changes;
@@ -117,8 +102,7 @@ public:
         LoadResult result;
         try
         {
-            auto fresh = std::make_unique<Reader>();
-            result.message = readChecked(*fresh, path);
+            result.message = LoadedModel::check(path, entryLength);
         }
         catch (const std::bad_alloc&)
         {
@@ -137,36 +121,34 @@ public:
             index = positionCount - 1;
         if (loaded != 1)
             return;
-        const auto& set = reader.sets[0];
-        const auto& pos = set.positions[index];
+        const auto& pos = model->position(index);
+        const std::uint8_t* slots = model->outputEnabled(index);
+        for (int k = 0; k < NV; ++k)
+            outputEnabled[k] = slots[k];
         if constexpr (P == 1)
         {
             for (int k = 0; k < NV; ++k)
-            {
-                featureEnabled[k] = pos.inputFlags[static_cast<std::size_t>(k)] == 1 ? 1 : 0;
-                outputEnabled[k] = pos.outputFlags[static_cast<std::size_t>(k)] == 1 ? 1 : 0;
-            }
+                this->featureEnabled[k] = pos.inputFlags[static_cast<std::size_t>(k)] == 1 ? 1 : 0;
             outputProjectionColumns = pos.outputProjectionColumns;
             projectionInputs = pos.projectionInputs;
-            componentCount = pos.networkInputs;
-            projectionEnabled =
-                copyProjection(pos.projection.data(), componentCount, projectionInputs, projectionMatrix) ? 1 : 0;
+            this->componentCount = pos.networkInputs;
+            this->projectionEnabled =
+                copyProjection(pos.projection.data(), this->componentCount, projectionInputs, this->projectionMatrix)
+                    ? 1
+                    : 0;
         }
         else
         {
             for (int k = 0; k < NV; ++k)
-                featureEnabled[k] = outputEnabled[k] = 1;
-            projectionEnabled = 0;
-            projectionInputs = componentCount = outputProjectionColumns = NV;
+                this->featureEnabled[k] = 1;
+            this->projectionEnabled = 0;
+            projectionInputs = this->componentCount = outputProjectionColumns = NV;
         }
-        std::size_t first = 0;
-        for (unsigned k = 0; k < index; ++k)
-            first += set.positions[k].networks.size();
         positionSelected = 1;
         position = index;
-        positionNetworks = networks.data() + first;
-        positionNetworkCount = pos.networkCount;
-        lastNetwork = positionNetworks;
+        this->positionNetworks = model->networks().data() + model->firstNetwork(index);
+        this->positionNetworkCount = pos.networkCount;
+        this->lastNetwork = this->positionNetworks;
         bound = true;
         ++changes;
         if constexpr (block != 3)
@@ -184,9 +166,9 @@ public:
     void applyOperatingPoint() noexcept
     {
         ++changes;
-        if (loaded == 1 && position < reader.sets[0].positions.size())
+        if (loaded == 1 && position < model->positionCount())
         {
-            const auto& table = reader.sets[0].positions[position].operatingPoints;
+            const auto& table = model->position(position).operatingPoints;
             if (const double* entry = operatingPointFor(table, this->sampleRate, entryLength))
             {
                 for (int q = 0; q < NV; ++q)
@@ -258,8 +240,14 @@ public:
     /// One step at the running rate (ScalarBlockStep.h). Requires active().
     void step() noexcept { scalarstep::step<block, S == 0>(*this, statistics); }
 
-    /// The vector layouts of `networks`, same order (built with them at load).
-    const NetworkLayouts& networkLayouts() const noexcept { return layouts; }
+    /// The loaded model, or null before the first successful load. Replaced whole by the next
+    /// successful load (which frees the one before), so pointers into it last until then.
+    const LoadedModel* loadedModel() const noexcept { return model.get(); }
+    /// The selected position's vector layouts, in the order of its networks; null while not active().
+    const NetworkLayout* positionLayouts() const noexcept
+    {
+        return active() ? model->layouts().data() + model->firstNetwork(position) : nullptr;
+    }
     /// Incremented by every load, selection, rate change and operating-point application, so a
     /// caller that keeps data derived from this block knows when to refresh it.
     std::uint32_t generation() const noexcept { return changes; }
@@ -269,36 +257,7 @@ protected:
     RunningStatistics* statistics = nullptr;
 
 private:
-    /// Reads the file at `path` into `fresh` and checks it for this block; the reason it cannot be
-    /// used, or empty. Trailing bytes after the last set are harmless and pass.
-    static std::string readChecked(Reader& fresh, const char* path)
-    {
-        if (fresh.openForReading(path) == nullptr)
-            return fresh.lastError();
-        const unsigned values = fresh.read();
-        fresh.close();
-        if (values == 0)
-            return fresh.lastError().empty() ? std::string("no model data in the file") : fresh.lastError();
-        return checkForBlock(fresh, entryLength);
-    }
-
-    /// Per network, the slots its outputs fill: the enabled slots of its position in order
-    /// ("pca"), or every slot ("std").
-    static std::vector<std::vector<std::uint8_t>> slotMaps(const Reader& file)
-    {
-        std::vector<std::vector<std::uint8_t>> maps;
-        for (const auto& pos : file.sets[0].positions)
-            for (std::size_t n = 0; n < pos.networks.size(); ++n)
-            {
-                if constexpr (P == 1)
-                    maps.push_back(bipolarSlotMap(pos.outputFlags.data(), 4));
-                else
-                    maps.push_back(unipolarSlotMap(NV));
-            }
-        return maps;
-    }
-
-    NetworkLayouts layouts;
+    std::unique_ptr<const LoadedModel> model;
     std::uint32_t changes = 0;
     bool bound = false;
 };

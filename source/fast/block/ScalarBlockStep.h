@@ -35,11 +35,11 @@ inline void networkInput(Block& b) noexcept
 
 /// First network of the position whose open input box holds z (a NaN never matches), or null.
 template <class Block>
-inline net_node_eigen* regionNetwork(Block& b) noexcept
+inline const net_node_eigen* regionNetwork(const Block& b) noexcept
 {
     for (std::uint32_t n = 0; n < b.positionNetworkCount; ++n)
     {
-        net_node_eigen& net = b.positionNetworks[n];
+        const net_node_eigen& net = b.positionNetworks[n];
         bool inside = true;
         for (unsigned k = 0; k < net.inputCount; ++k)
         {
@@ -76,7 +76,7 @@ inline void step(Block& b, RunningStatistics* statistics) noexcept
         networkInput(b);
         if constexpr (Search)
         {
-            net_node_eigen* match = regionNetwork(b);
+            const net_node_eigen* match = regionNetwork(b);
             if (match != nullptr)
                 b.lastNetwork = match;
             evaluateBipolar(*b.lastNetwork, b.networkInput, b.i.data());

@@ -49,9 +49,9 @@ struct BlockView : StepCoefficients<MatrixView, NX, NU, NV, NI>
     const std::uint8_t* featureEnabled = nullptr;
     unsigned componentCount = 0;
     bool projectionEnabled = false;
-    const NetworkLayout* layouts = nullptr; ///< the selected position's networks, as layouts
-    net_node_eigen* networks = nullptr;     ///< the same networks as records
-    net_node_eigen** lastNetwork = nullptr; ///< the block's lastNetwork (region search)
+    const NetworkLayout* layouts = nullptr;       ///< the selected position's networks, as layouts
+    const net_node_eigen* networks = nullptr;     ///< the same networks as records
+    const net_node_eigen** lastNetwork = nullptr; ///< the block's lastNetwork (region search)
     unsigned networkCount = 0;
 };
 

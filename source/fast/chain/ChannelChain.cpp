@@ -61,9 +61,8 @@ void bindBlock(Block& b, View& v) noexcept
     v.projectionEnabled = b.projectionEnabled == 1;
     if (b.active())
     {
-        const std::size_t first = static_cast<std::size_t>(b.positionNetworks - b.networks.data());
         v.networks = b.positionNetworks;
-        v.layouts = b.networkLayouts().data() + first;
+        v.layouts = b.positionLayouts();
         v.lastNetwork = &b.lastNetwork;
         v.networkCount = b.positionNetworkCount;
     }

@@ -10,9 +10,10 @@
 
 namespace ravlin {
 
-/// Blocks 1 to 3: four outputs, bipolar evaluation; slotEnabled points at the block's four bytes.
-void buildNetworks(const PCAModelFileF& file, std::vector<net_node_eigen>& networks, const std::uint8_t* slotEnabled);
-/// Block 4: two inputs, two outputs, unipolar evaluation.
-void buildNetworks(const ModelFileF& file, std::vector<net_node_eigen>& networks, const std::uint8_t* slotEnabled);
+/// Blocks 1 to 3: four outputs, bipolar evaluation. The networks of position k read their four
+/// enable bytes at positionSlots + 4k, which must outlive them.
+void buildNetworks(const PCAModelFileF& file, std::vector<net_node_eigen>& networks, const std::uint8_t* positionSlots);
+/// Block 4: two inputs, two outputs, unipolar evaluation (every slot written).
+void buildNetworks(const ModelFileF& file, std::vector<net_node_eigen>& networks);
 
 } // namespace ravlin

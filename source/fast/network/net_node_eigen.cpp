@@ -28,9 +28,7 @@ net_node_eigen& net_node_eigen::operator=(net_node_eigen&& other) noexcept
         outputLayerGain = std::exchange(other.outputLayerGain, 0.0);
         slotEnabled = std::exchange(other.slotEnabled, nullptr);
         hiddenBias = std::exchange(other.hiddenBias, nullptr);
-        hiddenOut = std::exchange(other.hiddenOut, nullptr);
         outputBias = std::exchange(other.outputBias, nullptr);
-        outputValue = std::exchange(other.outputValue, nullptr);
         regionHigh = std::exchange(other.regionHigh, nullptr);
         regionLow = std::exchange(other.regionLow, nullptr);
         outputMax = std::exchange(other.outputMax, nullptr);
@@ -48,7 +46,7 @@ void net_node_eigen::release() noexcept
     if (storage != nullptr)
         ::operator delete(storage, std::align_val_t(16));
     storage = nullptr;
-    outputWeights = hiddenWeights = hiddenBias = hiddenOut = outputBias = outputValue = nullptr;
+    outputWeights = hiddenWeights = hiddenBias = outputBias = nullptr;
     regionHigh = regionLow = outputMax = outputMin = outputScale = nullptr;
 }
 
@@ -59,7 +57,7 @@ void allocate(net_node_eigen& r, unsigned inputCount, unsigned outputCount, unsi
     const std::size_t ni = roundToPair(inputCount), no = roundToPair(outputCount), nh = roundToPair(hiddenCount);
     // Every array starts on an even double index, so each is 16-byte aligned inside the block.
     const std::size_t total = roundToPair(outputCount * std::size_t(hiddenCount))
-                              + roundToPair(hiddenCount * std::size_t(inputCount)) + 2 * nh + 6 * no + 2 * ni;
+                              + roundToPair(hiddenCount * std::size_t(inputCount)) + nh + 5 * no + 2 * ni;
     void* block = ::operator new(total * sizeof(double), std::align_val_t(16));
     std::memset(block, 0, total * sizeof(double));
     double* at = static_cast<double*>(block);
@@ -72,9 +70,7 @@ void allocate(net_node_eigen& r, unsigned inputCount, unsigned outputCount, unsi
     r.outputWeights = take(roundToPair(outputCount * std::size_t(hiddenCount)));
     r.hiddenWeights = take(roundToPair(hiddenCount * std::size_t(inputCount)));
     r.hiddenBias = take(nh);
-    r.hiddenOut = take(nh);
     r.outputBias = take(no);
-    r.outputValue = take(no);
     r.regionHigh = take(ni);
     r.regionLow = take(ni);
     r.outputMax = take(no);
