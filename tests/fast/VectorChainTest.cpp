@@ -116,6 +116,8 @@ std::vector<const ChainKernels*> kernelBuilds()
     std::vector<const ChainKernels*> builds{&baselineChainKernels()};
     if (avx2ChainKernels() != nullptr)
         builds.push_back(avx2ChainKernels());
+    if (avx512ChainKernels() != nullptr)
+        builds.push_back(avx512ChainKernels());
     return builds;
 }
 
@@ -428,6 +430,23 @@ TEST(VectorChain, EverySampleLoopMatchesTheScalarLoop)
             }
             EXPECT_EQ(std::memcmp(c0.data(), want0.data(), sizeof(float) * n), 0);
             EXPECT_EQ(std::memcmp(c1.data(), want1.data(), sizeof(float) * n), 0);
+        }
+}
+
+TEST(VectorChain, TheWidestBuildTheProcessorRunsIsChosen)
+{
+    const ChainKernels* widest = avx512ChainKernels() != nullptr ? avx512ChainKernels()
+                                 : avx2ChainKernels() != nullptr ? avx2ChainKernels()
+                                                                 : &baselineChainKernels();
+    EXPECT_EQ(&chainKernels(), widest) << chainKernels().name;
+    // Each build is its own table: a unit that named another's loops would test one build twice.
+    const std::vector<const ChainKernels*> builds = kernelBuilds();
+    for (std::size_t a = 0; a < builds.size(); ++a)
+        for (std::size_t b = a + 1; b < builds.size(); ++b)
+        {
+            EXPECT_NE(std::string(builds[a]->name), std::string(builds[b]->name));
+            EXPECT_NE(builds[a]->monoDouble[4], builds[b]->monoDouble[4]);
+            EXPECT_NE(builds[a]->stereoDouble[4], builds[b]->stereoDouble[4]);
         }
 }
 
