@@ -116,8 +116,6 @@ std::vector<const ChainKernels*> kernelBuilds()
     std::vector<const ChainKernels*> builds{&baselineChainKernels()};
     if (avx2ChainKernels() != nullptr)
         builds.push_back(avx2ChainKernels());
-    if (avx512ChainKernels() != nullptr)
-        builds.push_back(avx512ChainKernels());
     return builds;
 }
 
@@ -435,9 +433,7 @@ TEST(VectorChain, EverySampleLoopMatchesTheScalarLoop)
 
 TEST(VectorChain, TheWidestBuildTheProcessorRunsIsChosen)
 {
-    const ChainKernels* widest = avx512ChainKernels() != nullptr ? avx512ChainKernels()
-                                 : avx2ChainKernels() != nullptr ? avx2ChainKernels()
-                                                                 : &baselineChainKernels();
+    const ChainKernels* widest = avx2ChainKernels() != nullptr ? avx2ChainKernels() : &baselineChainKernels();
     EXPECT_EQ(&chainKernels(), widest) << chainKernels().name;
     // Each build is its own table: a unit that named another's loops would test one build twice.
     const std::vector<const ChainKernels*> builds = kernelBuilds();

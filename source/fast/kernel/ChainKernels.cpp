@@ -5,9 +5,6 @@ namespace ravlin {
 #if RAVLIN_HAVE_AVX2_KERNEL
 const ChainKernels* avx2BuildChainKernels() noexcept;
 #endif
-#if RAVLIN_HAVE_AVX512_KERNEL
-const ChainKernels* avx512BuildChainKernels() noexcept;
-#endif
 
 const ChainKernels* avx2ChainKernels() noexcept
 {
@@ -19,22 +16,9 @@ const ChainKernels* avx2ChainKernels() noexcept
 #endif
 }
 
-const ChainKernels* avx512ChainKernels() noexcept
-{
-#if RAVLIN_HAVE_AVX512_KERNEL && (defined(__GNUC__) || defined(__clang__))
-    static const bool available =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
-    return available ? avx512BuildChainKernels() : nullptr;
-#else
-    return nullptr;
-#endif
-}
-
 const ChainKernels& chainKernels() noexcept
 {
-    static const ChainKernels* chosen = avx512ChainKernels() != nullptr ? avx512ChainKernels()
-                                        : avx2ChainKernels() != nullptr ? avx2ChainKernels()
-                                                                        : &baselineChainKernels();
+    static const ChainKernels* chosen = avx2ChainKernels() != nullptr ? avx2ChainKernels() : &baselineChainKernels();
     return *chosen;
 }
 

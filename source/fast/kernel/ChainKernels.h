@@ -1,8 +1,7 @@
 #pragma once
 // The block loops of the vector chain step, one table per instruction set. The table is chosen
-// once, at first use: the AVX-512 build where the processor has AVX-512, else the AVX2 build where
-// it has AVX2, else the baseline x86-64 build. Every table gives the same samples as the scalar
-// chain, bit for bit.
+// once, at first use: the AVX2 build where the processor has AVX2, the baseline x86-64 build
+// otherwise. Every table gives the same samples as the scalar chain, bit for bit.
 #include "fast/chain/ChainView.h"
 
 namespace ravlin {
@@ -34,9 +33,7 @@ constexpr int factorSlot(unsigned factor) noexcept
 const ChainKernels& baselineChainKernels() noexcept;
 /// The AVX2 build, or null when this build has none or the processor lacks AVX2.
 const ChainKernels* avx2ChainKernels() noexcept;
-/// The AVX-512 build, or null when this build has none or the processor lacks AVX-512 F, VL or DQ.
-const ChainKernels* avx512ChainKernels() noexcept;
-/// The table the chains use: AVX-512 when available, else AVX2, else baseline. Chosen once.
+/// The table the chains use: AVX2 when available, else baseline. Chosen once.
 const ChainKernels& chainKernels() noexcept;
 
 } // namespace ravlin

@@ -22,28 +22,7 @@ RAVLIN_FORCE_INLINE void hiddenGroups(const NetworkLayout& l, const double* x, d
     Quad xs[Inputs];
     for (int k = 0; k < Inputs; ++k)
         xs[k] = qsplat(x[k]);
-    int g = 0;
-#if defined(__AVX512F__)
-    // Two groups per eight-wide vector: the same products and sums per unit, in the same order.
-    {
-        using lanes::v8d;
-        const v8d gain8 = lanes::splat8(l.hiddenGain);
-        v8d xs8[Inputs];
-        for (int k = 0; k < Inputs; ++k)
-            xs8[k] = lanes::splat8(x[k]);
-        for (; g + 1 < l.groupCount; g += 2)
-        {
-            v8d s = lanes::load8(l.hiddenBias + 4 * g);
-            for (int k = 0; k < Inputs; ++k)
-                s = s + xs8[k] * lanes::join4(w + 4 * k, w + 4 * (Inputs + k));
-            w += 8 * Inputs;
-            const v8d t = gain8 * s;
-            const v8d zero = lanes::splat8(0.0);
-            lanes::store8(hidden + 4 * g, t / ((t < zero ? -t : t) + lanes::splat8(1.0)));
-        }
-    }
-#endif
-    for (; g < l.groupCount; ++g)
+    for (int g = 0; g < l.groupCount; ++g)
     {
         Quad s = qload(l.hiddenBias + 4 * g);
         for (int k = 0; k < Inputs; ++k)

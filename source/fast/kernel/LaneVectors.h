@@ -29,20 +29,4 @@ RAVLIN_FORCE_INLINE v2d load2(const double* p) noexcept
 RAVLIN_FORCE_INLINE void store2(double* p, v2d v) noexcept { std::memcpy(p, &v, sizeof v); }
 RAVLIN_FORCE_INLINE v2d splat2(double x) noexcept { return v2d{x, x}; }
 
-typedef double v8d __attribute__((vector_size(64)));
-
-RAVLIN_FORCE_INLINE v8d load8(const double* p) noexcept
-{
-    v8d v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-RAVLIN_FORCE_INLINE void store8(double* p, v8d v) noexcept { std::memcpy(p, &v, sizeof v); }
-RAVLIN_FORCE_INLINE v8d splat8(double x) noexcept { return v8d{x, x, x, x, x, x, x, x}; }
-/// Four doubles at `low` then four at `high` as one vector.
-RAVLIN_FORCE_INLINE v8d join4(const double* low, const double* high) noexcept
-{
-    return __builtin_shufflevector(load4(low), load4(high), 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
 } // namespace ravlin::lanes
