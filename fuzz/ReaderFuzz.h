@@ -21,8 +21,8 @@
 
 #include <type_traits>
 
-#include "fast/ChannelChain.h"
-#include "fast/ModelFileF.h"
+#include "fast/chain/ChannelChain.h"
+#include "fast/files/ModelFileF.h"
 
 namespace ravlin::fuzz {
 

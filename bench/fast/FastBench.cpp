@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ChainTestSupport.h"
-#include "fast/ChainKernels.h"
+#include "fast/kernel/ChainKernels.h"
 
 using namespace ravlin;
 using namespace ravlin::synthetic;

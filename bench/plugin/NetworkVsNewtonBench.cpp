@@ -3,8 +3,9 @@
 // four circuits stepped with the Newton solve of their port equations (the reference chain the
 // networks are trained on and measured against, started at its DC operating point). It also times,
 // in the same rounds, the chain's scalar reference step against its vector step (mono, each
-// instruction-set build) at x1, and two channels at x16: the scalar chains one after the other
-// against the lockstep step.
+// instruction-set build) at x1, two channels at x16: the scalar chains one after the other
+// against the lockstep step, and at x8 and x16 the oversampled loop against the same number of
+// chain steps alone (fed the interpolated signal): the share of the loop the filters take.
 // Same signal (the demo riff at the default input gain), same rate, Gain 8, tone 1687.
 //   ravlin-network-bench --models DIR [--rate 48000] [--seconds 2] [--rounds 3]
 // Prints samples per second of each and their ratios. Non-finite output fails the run.
@@ -22,9 +23,10 @@
 
 #include "RiffSynth.h"
 #include "circuit/ReferenceChain.h"
-#include "fast/ChainKernels.h"
-#include "fast/ChannelChain.h"
-#include "fast/ModelFileNames.h"
+#include "dsp/Upsampler.h"
+#include "fast/chain/ChannelChain.h"
+#include "fast/files/ModelFileNames.h"
+#include "fast/kernel/ChainKernels.h"
 
 namespace {
 
@@ -118,6 +120,25 @@ int main(int argc, char** argv)
     ChannelChain* apartRight = makeChain(rate * 16);
     if (apartLeft == nullptr || apartRight == nullptr)
         return 1;
+    // Per factor 8 and 16: a chain through its filters and one stepping the interpolated signal alone.
+    struct FilterShare
+    {
+        unsigned factor;
+        ChannelChain* filtered;
+        ChannelChain* alone;
+        std::size_t length; ///< base-rate samples: as many chain steps as the x1 runs take
+        std::vector<double> interpolated;
+        double bestFiltered = HUGE_VAL, bestAlone = HUGE_VAL;
+    };
+    std::vector<FilterShare> shares;
+    for (unsigned factor : {8u, 16u})
+    {
+        ChannelChain* filtered = makeChain(rate * factor);
+        ChannelChain* alone = makeChain(rate * factor);
+        if (filtered == nullptr || alone == nullptr)
+            return 1;
+        shares.push_back({factor, filtered, alone, 0, {}});
+    }
     if (chain == nullptr || vectorChain == nullptr || scalarLeft == nullptr || scalarRight == nullptr
         || lockLeft == nullptr || lockRight == nullptr)
         return 1;
@@ -139,12 +160,25 @@ int main(int argc, char** argv)
     bool finite = true;
     // The vector builds this processor runs, the chosen one first.
     std::vector<const ChainKernels*> builds{&chainKernels()};
-    if (&chainKernels() != &baselineChainKernels())
-        builds.push_back(&baselineChainKernels());
+    for (const ChainKernels* other : {avx2ChainKernels(), &baselineChainKernels()})
+        if (other != nullptr && other != &chainKernels())
+            builds.push_back(other);
     std::vector<double> bestVector(builds.size(), HUGE_VAL);
     double bestScalarPair = HUGE_VAL, bestLockstep = HUGE_VAL, bestApart = HUGE_VAL;
     const std::size_t pairLength = std::max<std::size_t>(1, in.size() / 16);
     std::vector<double> out(in.size()), outR(in.size());
+    for (FilterShare& s : shares)
+    {
+        s.length = std::max<std::size_t>(1, in.size() / s.factor);
+        Upsampler up(s.factor);
+        for (std::size_t n = 0; n < s.length; ++n)
+        {
+            up.push(in[n]);
+            for (unsigned p = 0; p < s.factor; ++p)
+                s.interpolated.push_back(up.next());
+        }
+    }
+    std::vector<double> outAlone(in.size());
     const auto seconds_since = [](std::chrono::steady_clock::time_point t0) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
@@ -186,6 +220,18 @@ int main(int argc, char** argv)
             bestApart = std::min(bestApart, seconds_since(t0));
             finite = finite && std::isfinite(out[pairLength / 2]);
         }
+        for (FilterShare& s : shares)
+        {
+            auto t0 = std::chrono::steady_clock::now();
+            chainKernels().monoDouble[factorSlot(s.factor)](s.filtered->kernelView(), in.data(), out.data(),
+                                                            static_cast<int>(s.length));
+            s.bestFiltered = std::min(s.bestFiltered, seconds_since(t0));
+            t0 = std::chrono::steady_clock::now();
+            chainKernels().monoDouble[0](s.alone->kernelView(), s.interpolated.data(), outAlone.data(),
+                                         static_cast<int>(s.interpolated.size()));
+            s.bestAlone = std::min(s.bestAlone, seconds_since(t0));
+            finite = finite && std::isfinite(out[s.length / 2]) && std::isfinite(outAlone[s.length / 2]);
+        }
     }
     const double netRate = static_cast<double>(in.size()) / bestNet;
     const double newtonRate = static_cast<double>(in.size()) / bestNewton;
@@ -207,6 +253,11 @@ int main(int argc, char** argv)
     std::printf(
         "stereo x16 %.0f Hz, vector chains one after the other, as the stereo loops run (%s): real-time factor %.2f\n",
         rate, chainKernels().name, pairSeconds / bestApart);
+    for (const FilterShare& s : shares)
+        std::printf("x%u %.0f Hz (%s): oversampled loop real-time factor %.2f, its chain steps alone %.2f, filters' "
+                    "share %.1f %%\n",
+                    s.factor, rate, chainKernels().name, static_cast<double>(s.length) / rate / s.bestFiltered,
+                    static_cast<double>(s.length) / rate / s.bestAlone, 100.0 * (1.0 - s.bestAlone / s.bestFiltered));
     std::printf("Newton reference chain %.0f Hz: %.0f samples/s, real-time factor %.1f (%ld unconverged steps)\n", rate,
                 newtonRate, newtonRate / rate, newton.failures());
     std::printf("network vs Newton: %.2f\n", vectorRate / newtonRate);

@@ -14,7 +14,7 @@
 // "Starts at rest": every block at the rest of its own step for the new setting (processing
 // resumes from silence after a reload anyway). "Follows": the rests move to the new positions'
 // and the blocks keep their motion about them, so what is playing goes on without a thump.
-#include "fast/ModelFileNames.h"
+#include "fast/files/ModelFileNames.h"
 #include "plugin/ModelDataProblem.h"
 #include "plugin/ParameterTable.h"
 

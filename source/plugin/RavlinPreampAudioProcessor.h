@@ -5,7 +5,7 @@
 #include "plugin/PreampProcessor.h"
 
 #if RAVLIN_HAVE_CHANNEL_CHAIN
-#include "fast/ChannelChain.h"
+#include "fast/chain/ChannelChain.h"
 #else
 #include "plugin/MutedChain.h"
 #endif

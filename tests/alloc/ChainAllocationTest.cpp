@@ -6,7 +6,7 @@
 
 #include "ChainTestSupport.h"
 #include "dsp/Oversampling.h"
-#include "fast/ChainKernels.h"
+#include "fast/kernel/ChainKernels.h"
 
 #include <cmath>
 #include <memory>

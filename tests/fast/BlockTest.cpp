@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "SyntheticModelFiles.h"
-#include "fast/ChannelChain.h"
+#include "fast/chain/ChannelChain.h"
 
 using namespace ravlin;
 using namespace ravlin::synthetic;
@@ -21,9 +21,12 @@ std::string pcaFile(const PCAModelFileF& constTree, const std::string& name)
     return writeTempFile(tree.encode(), name);
 }
 
+/// The block's loaded model is immutable once built, so keeping the same model object means
+/// keeping the same file, networks and layouts; the tree is compared re-encoded all the same.
 template <class Block>
 struct Snapshot
 {
+    const typename Block::LoadedModel* model;
     std::vector<std::uint8_t> tree;
     std::size_t networkTotal;
     std::uint32_t positionCount, position;
@@ -34,14 +37,22 @@ struct Snapshot
     bool active;
 
     explicit Snapshot(Block& b)
-        : tree(b.reader.encode()), networkTotal(b.networks.size()), positionCount(b.positionCount),
-          position(b.position), networks(b.networks.data()), positionNetworks(b.positionNetworks), x(b.x), p(b.p),
-          i(b.i), loaded(b.loaded), selected(b.positionSelected), reset(b.resetPending), active(b.active())
+        : model(b.loadedModel()), tree(encoded(*model)), networkTotal(model->networks().size()),
+          positionCount(b.positionCount), position(b.position), networks(model->networks().data()),
+          positionNetworks(b.positionNetworks), x(b.x), p(b.p), i(b.i), loaded(b.loaded), selected(b.positionSelected),
+          reset(b.resetPending), active(b.active())
     {
+    }
+    static std::vector<std::uint8_t> encoded(const typename Block::LoadedModel& m)
+    {
+        typename Block::Reader copy; // encode() fills in the records' sizes, so it writes to a copy
+        copy.sets = m.file().sets;
+        copy.setCount = m.file().setCount;
+        return copy.encode();
     }
     bool operator==(const Snapshot& o) const
     {
-        return tree == o.tree && networkTotal == o.networkTotal && positionCount == o.positionCount
+        return model == o.model && tree == o.tree && networkTotal == o.networkTotal && positionCount == o.positionCount
                && position == o.position && networks == o.networks && positionNetworks == o.positionNetworks && x == o.x
                && p == o.p && i == o.i && loaded == o.loaded && selected == o.selected && reset == o.reset
                && active == o.active;
@@ -175,7 +186,7 @@ TEST(BlockLoad, NeverLoadedBlockStaysUnloadedAfterAFailedLoad)
     const auto r = b->loadModelFile(writeTempFile(broken.encode(), "b4broken.std").c_str());
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(b->loaded, 0);
-    EXPECT_EQ(b->networks.size(), 0u);
+    EXPECT_EQ(b->loadedModel(), nullptr);
     EXPECT_FALSE(b->active());
 }
 
@@ -192,16 +203,22 @@ TEST(BlockPosition, ClampingAndNetworkOffsets)
     shape.networksPerPosition[1] = 3;
     shape.networksPerPosition[2] = 2;
     ASSERT_TRUE(b->loadModelFile(pcaFile(makePca(shape), "offsets.pca").c_str()));
-    EXPECT_EQ(b->networks.size(), 1u + 3 + 2 + 14);
+    const auto& networks = b->loadedModel()->networks();
+    const NetworkLayout* layouts = b->loadedModel()->layouts().data();
+    EXPECT_EQ(networks.size(), 1u + 3 + 2 + 14);
+    EXPECT_EQ(b->loadedModel()->layouts().size(), networks.size());
     EXPECT_EQ(b->positionCount, 17u);
     EXPECT_FALSE(b->active()); // loaded but nothing selected yet
+    EXPECT_EQ(b->positionLayouts(), nullptr);
     b->selectPosition(2);
-    EXPECT_EQ(b->positionNetworks, b->networks.data() + 4);
+    EXPECT_EQ(b->positionNetworks, networks.data() + 4);
+    EXPECT_EQ(b->positionLayouts(), layouts + 4);
     EXPECT_EQ(b->positionNetworkCount, 2u);
     EXPECT_EQ(b->lastNetwork, b->positionNetworks);
     b->selectPosition(20);
     EXPECT_EQ(b->position, 16u);
-    EXPECT_EQ(b->positionNetworks, b->networks.data() + 19);
+    EXPECT_EQ(b->positionNetworks, networks.data() + 19);
+    EXPECT_EQ(b->positionLayouts(), layouts + 19);
 
     // A smaller file clamps the kept position and silences the block until the next selection.
     ASSERT_TRUE(b->loadModelFile(pcaFile(makePca(onePerPositionShape(3)), "three.pca").c_str()));
@@ -367,7 +384,9 @@ TEST(BlockStep, Block3StrictRegionSearchAndFallback)
     ASSERT_TRUE(b->loadModelFile(pcaFile(makePca(shape), "b3.pca").c_str()));
     b->selectPosition();
     ASSERT_EQ(b->projectionEnabled, 0);
-    net_node_eigen* nets = b->positionNetworks;
+    // The boxes are edited in place (the record's arrays are reachable through its pointers) to steer
+    // the scalar step's search sample by sample.
+    const net_node_eigen* nets = b->positionNetworks;
     // z = p with the identity projection; the same expressions the step uses.
     auto nextZ = [&](double out[4]) {
         out[0] = b->G(0, 0) * b->x[0] + b->G(0, 1) * b->x[1] + b->H(0, 0) * b->u[0];
@@ -375,7 +394,7 @@ TEST(BlockStep, Block3StrictRegionSearchAndFallback)
         out[2] = b->u[1];
         out[3] = b->u[1];
     };
-    auto setBox = [](net_node_eigen& n, const double z[4], double below, double above) {
+    auto setBox = [](const net_node_eigen& n, const double z[4], double below, double above) {
         for (int k = 0; k < 4; ++k)
         {
             n.regionLow[k] = z[k] - below;

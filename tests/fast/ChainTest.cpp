@@ -56,17 +56,17 @@ TEST(ChannelChain, LoadingOneBlockLeavesTheOthersAlone)
     ASSERT_TRUE(loadSyntheticChain(*chain, 8, "isolate"));
     for (int n = 0; n < 50; ++n)
         chain->processSample(0.1);
-    const auto* nets1 = chain->block1().networks.data();
-    const auto* nets3 = chain->block3().networks.data();
-    const auto* nets4 = chain->block4().networks.data();
+    const auto* model1 = chain->block1().loadedModel();
+    const auto* model3 = chain->block3().loadedModel();
+    const auto* model4 = chain->block4().loadedModel();
     const Eigen::VectorXd x1 = chain->block1().x, x3 = chain->block3().x, x4 = chain->block4().x;
     PcaShape gain;
     gain.networksPerPosition.assign(17, 2);
     ASSERT_TRUE(chain->loadModelFile(2, writeTempFile(pcaBytes(gain), "isolate_again.pca").c_str()).ok);
-    EXPECT_EQ(chain->block2().networks.size(), 34u);
-    EXPECT_EQ(chain->block1().networks.data(), nets1);
-    EXPECT_EQ(chain->block3().networks.data(), nets3);
-    EXPECT_EQ(chain->block4().networks.data(), nets4);
+    EXPECT_EQ(chain->block2().loadedModel()->networks().size(), 34u);
+    EXPECT_EQ(chain->block1().loadedModel(), model1);
+    EXPECT_EQ(chain->block3().loadedModel(), model3);
+    EXPECT_EQ(chain->block4().loadedModel(), model4);
     EXPECT_EQ(Eigen::VectorXd(chain->block1().x), x1);
     EXPECT_EQ(Eigen::VectorXd(chain->block3().x), x3);
     EXPECT_EQ(Eigen::VectorXd(chain->block4().x), x4);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "SyntheticModelFiles.h"
-#include "fast/ChannelChain.h"
+#include "fast/chain/ChannelChain.h"
 
 namespace ravlin::synthetic {
 

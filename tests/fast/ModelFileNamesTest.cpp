@@ -1,5 +1,5 @@
 // Model file names: the plain layout, the per-rate files and the order a block tries them in.
-#include "fast/ModelFileNames.h"
+#include "fast/files/ModelFileNames.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "SyntheticModelFiles.h"
-#include "fast/ByteCursor.h"
-#include "fast/ModelFileF.h"
-#include "fast/PCAModelFileF.h"
+#include "fast/files/ByteCursor.h"
+#include "fast/files/ModelFileF.h"
+#include "fast/files/PCAModelFileF.h"
 
 using namespace ravlin;
 using namespace ravlin::synthetic;

@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "fast/net_node_eigen.h"
+#include "fast/network/net_node_eigen.h"
 
 using namespace ravlin;
 
@@ -31,6 +31,7 @@ void tinyNetwork(net_node_eigen& n, unsigned outputs, double outBias, double out
 
 TEST(NetworkEvaluator, SoftsignActivation)
 {
+    // Output weight 1, bias 0, range [0, 1] (scale 1, offset 0): the output is the hidden value.
     net_node_eigen n;
     tinyNetwork(n, 1, 0.0, 0.0, 1.0);
     static const std::uint8_t on[1] = {1};
@@ -38,10 +39,46 @@ TEST(NetworkEvaluator, SoftsignActivation)
     n.slotEnabled = on;
     double x = 1.0, out = 0.0;
     evaluateBipolar(n, &x, &out);
-    EXPECT_DOUBLE_EQ(n.hiddenOut[0], 0.5);
+    EXPECT_DOUBLE_EQ(out, 0.5);
     x = -3.0;
     evaluateBipolar(n, &x, &out);
-    EXPECT_DOUBLE_EQ(n.hiddenOut[0], -0.75);
+    EXPECT_DOUBLE_EQ(out, -0.75);
+}
+
+TEST(NetworkEvaluator, EvaluationLeavesTheRecordUnchanged)
+{
+    // A loaded model is shared read-only by every evaluation: no evaluation may write to it.
+    net_node_eigen n;
+    std::vector<double> w;
+    for (int k = 0; k < 3 * (2 + 1) + 2 * (3 + 1); ++k)
+        w.push_back(0.1 * (k % 7) - 0.3);
+    buildNetwork(n, 2, 2, 3, 1.1, 0.9, w, {-1, -1}, {1, 1}, {-2, -2}, {2, 2}, {0, 0}, {1, 2});
+    static const std::uint8_t on[2] = {1, 1};
+    n.slotCount = 2;
+    n.slotEnabled = on;
+    auto bytes = [&n] {
+        std::vector<double> all;
+        for (const auto& [at, count] : {std::pair{n.hiddenWeights, 6},
+                                        {n.hiddenBias, 3},
+                                        {n.outputWeights, 6},
+                                        {n.outputBias, 2},
+                                        {n.regionLow, 2},
+                                        {n.regionHigh, 2},
+                                        {n.outputMin, 2},
+                                        {n.outputMax, 2},
+                                        {n.outputScale, 2}})
+            all.insert(all.end(), at, at + count);
+        return all;
+    };
+    const std::vector<double> before = bytes();
+    const double x[2] = {0.7, -1.9};
+    double first[2], again[2];
+    evaluateBipolar(n, x, first);
+    evaluateUnipolar(n, x, again);
+    evaluateBipolar(n, x, again);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(first[0], again[0]);
+    EXPECT_EQ(first[1], again[1]);
 }
 
 TEST(NetworkEvaluator, ClampsOfBothVariants)
@@ -175,8 +212,8 @@ TEST(NetworkEvaluator, ArraysAreSixteenByteAligned)
 {
     net_node_eigen n;
     allocate(n, 3, 4, 7, 1.0, 1.0);
-    for (const double* a : {n.outputWeights, n.hiddenWeights, n.hiddenBias, n.hiddenOut, n.outputBias, n.outputValue,
-                            n.regionHigh, n.regionLow, n.outputMax, n.outputMin, n.outputScale})
+    for (const double* a : {n.outputWeights, n.hiddenWeights, n.hiddenBias, n.outputBias, n.regionHigh, n.regionLow,
+                            n.outputMax, n.outputMin, n.outputScale})
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 16, 0u);
     EXPECT_EQ(n.slotCount, 0);
     net_node_eigen moved(std::move(n));

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "ChainTestSupport.h"
-#include "fast/ModelFileNames.h"
-#include "fast/RestPoint.h"
+#include "fast/block/RestPoint.h"
+#include "fast/files/ModelFileNames.h"
 
 using namespace ravlin;
 

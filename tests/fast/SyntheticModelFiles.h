@@ -14,8 +14,8 @@
 
 #include <unistd.h>
 
-#include "fast/ModelFileF.h"
-#include "fast/PCAModelFileF.h"
+#include "fast/files/ModelFileF.h"
+#include "fast/files/PCAModelFileF.h"
 
 namespace ravlin::synthetic {
 

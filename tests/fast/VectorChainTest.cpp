@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "SyntheticModelFiles.h"
-#include "fast/ChainKernels.h"
-#include "fast/ChannelChain.h"
+#include "fast/chain/ChannelChain.h"
+#include "fast/kernel/ChainKernels.h"
 #include "plugin/SampleLoops.h"
 
 using namespace ravlin;
@@ -428,6 +428,21 @@ TEST(VectorChain, EverySampleLoopMatchesTheScalarLoop)
             }
             EXPECT_EQ(std::memcmp(c0.data(), want0.data(), sizeof(float) * n), 0);
             EXPECT_EQ(std::memcmp(c1.data(), want1.data(), sizeof(float) * n), 0);
+        }
+}
+
+TEST(VectorChain, TheWidestBuildTheProcessorRunsIsChosen)
+{
+    const ChainKernels* widest = avx2ChainKernels() != nullptr ? avx2ChainKernels() : &baselineChainKernels();
+    EXPECT_EQ(&chainKernels(), widest) << chainKernels().name;
+    // Each build is its own table: a unit that named another's loops would test one build twice.
+    const std::vector<const ChainKernels*> builds = kernelBuilds();
+    for (std::size_t a = 0; a < builds.size(); ++a)
+        for (std::size_t b = a + 1; b < builds.size(); ++b)
+        {
+            EXPECT_NE(std::string(builds[a]->name), std::string(builds[b]->name));
+            EXPECT_NE(builds[a]->monoDouble[4], builds[b]->monoDouble[4]);
+            EXPECT_NE(builds[a]->stereoDouble[4], builds[b]->stereoDouble[4]);
         }
 }
 

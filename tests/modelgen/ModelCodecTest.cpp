@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ModelData.h"
-#include "fast/ModelFileF.h"
-#include "fast/PCAModelFileF.h"
+#include "fast/files/ModelFileF.h"
+#include "fast/files/PCAModelFileF.h"
 
 using namespace ravlin;
 using namespace ravlin::modelgen;

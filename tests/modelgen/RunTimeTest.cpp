@@ -1,6 +1,9 @@
 // The builder's files as the run-time sees them: they parse completely through the run-time's
 // readers, pass its checks, and the networks it builds from them compute what the trainer fitted.
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -8,10 +11,10 @@
 #include "ModelData.h"
 #include "Rng.h"
 #include "Stamp.h"
-#include "fast/ModelFileChecks.h"
-#include "fast/ModelFileF.h"
-#include "fast/NetworkBuilders.h"
-#include "fast/PCAModelFileF.h"
+#include "fast/files/ModelFileChecks.h"
+#include "fast/files/ModelFileF.h"
+#include "fast/files/PCAModelFileF.h"
+#include "fast/network/NetworkBuilders.h"
 
 using namespace ravlin;
 using namespace ravlin::modelgen;
@@ -35,11 +38,16 @@ template <class File>
 double worstDifference(const File& file, const BlockFileData& data, bool bipolar)
 {
     std::vector<net_node_eigen> nets;
-    const std::uint8_t slots[4] = {1, 1, 1, 1};
-    std::uint8_t enabled[4] = {0, 0, 0, 0};
-    for (int o = 0; o < data.layout.outputCount; ++o)
-        enabled[data.layout.outputs[static_cast<std::size_t>(o)]] = 1;
-    buildNetworks(file, nets, bipolar ? enabled : slots);
+    // Every position of a block fills the same slots: four enable bytes per position, which the
+    // records read while they are evaluated below.
+    std::vector<std::uint8_t> enabled(4 * data.positions.size(), 0);
+    for (std::size_t p = 0; p < data.positions.size(); ++p)
+        for (int o = 0; o < data.layout.outputCount; ++o)
+            enabled[4 * p + data.layout.outputs[static_cast<std::size_t>(o)]] = 1;
+    if constexpr (std::is_same_v<File, PCAModelFileF>)
+        buildNetworks(file, nets, enabled.data());
+    else
+        buildNetworks(file, nets);
     Rng rng(9);
     double worst = 0.0;
     std::size_t k = 0;

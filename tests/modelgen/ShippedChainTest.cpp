@@ -10,8 +10,8 @@
 
 #include "Accuracy.h"
 #include "circuit/ReferenceChain.h"
-#include "fast/ChannelChain.h"
-#include "fast/ModelFileNames.h"
+#include "fast/chain/ChannelChain.h"
+#include "fast/files/ModelFileNames.h"
 
 using namespace ravlin;
 using namespace ravlin::modelgen;

@@ -9,7 +9,7 @@
 #include "InLoop.h"
 #include "NetworkBlock.h"
 #include "circuit/ReferenceChain.h"
-#include "fast/ModelFileNames.h"
+#include "fast/files/ModelFileNames.h"
 
 namespace ravlin::modelgen {
 

@@ -16,7 +16,7 @@
 #include "RestTables.h"
 #include "Trainer.h"
 #include "circuit/ReferenceChain.h"
-#include "fast/ModelFileNames.h"
+#include "fast/files/ModelFileNames.h"
 
 namespace ravlin::modelgen {
 

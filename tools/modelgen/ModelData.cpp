@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "fast/ModelFileF.h"
-#include "fast/PCAModelFileF.h"
+#include "fast/files/ModelFileF.h"
+#include "fast/files/PCAModelFileF.h"
 
 namespace ravlin::modelgen {
 

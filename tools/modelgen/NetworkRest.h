@@ -11,7 +11,7 @@
 
 #include "ModelData.h"
 #include "NetworkBlock.h"
-#include "fast/RestPoint.h"
+#include "fast/block/RestPoint.h"
 
 namespace ravlin::modelgen {
 

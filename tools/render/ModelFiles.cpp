@@ -1,6 +1,6 @@
 #include "ModelFiles.h"
 
-#include "fast/ModelFileNames.h"
+#include "fast/files/ModelFileNames.h"
 
 namespace ravlin::render {
 
