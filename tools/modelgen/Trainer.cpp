@@ -72,8 +72,9 @@ public:
                 for (int j = 0; j < h; ++j)
                     sum += wo[j] * act[j];
                 const std::size_t r = s * m + o;
-                // A target on the lower clamp (a current that is exactly zero) is met by
-                // any output below the clamp: the run-time clamps it to exactly zero.
+                // A target on the lower clamp (a current that is exactly zero, or within the
+                // fit's clampCurrent of it) is met by any output below the clamp: the run-time
+                // clamps it to exactly the clamp's current.
                 const bool clamped = net.clamp == Clamp::bipolar && tNorm[r] * net.outputGain <= clampEdge[o]
                                      && net.outputGain * sum < -1.0;
                 // On the clamp the run-time's output is the clamp itself; a target exactly there
