@@ -101,14 +101,26 @@ template <class Block>
 bool loadIntoBlock(Block& block, int k, const std::string& path, bool readerAccepted)
 {
     ChannelChain& chain = sharedChain();
-    const std::vector<std::uint8_t> heldTree = block.reader.encode();
+    // A failed load must keep the very model object the block held, and that model unchanged.
+    const auto* heldModel = block.loadedModel();
+    const auto treeOf = [](const auto* model) {
+        if (model == nullptr)
+            return std::vector<std::uint8_t>{};
+        typename Block::Reader copy; // encoding fills in record lengths, so it works on a copy
+        copy.sets = model->file().sets;
+        copy.setCount = model->file().setCount;
+        return copy.encode();
+    };
+    const std::vector<std::uint8_t> heldTree = treeOf(heldModel);
     const std::uint32_t heldPosition = block.position;
     const bool heldActive = block.active();
     const LoadResult result = chain.loadModelFile(k, path.c_str());
     if (!result)
     {
         require(!result.message.empty(), "a failed load gave no reason");
-        require(block.reader.encode() == heldTree, "a failed load changed the block's tree");
+        require(block.loadedModel() == heldModel, "a failed load replaced the block's model");
+        require(treeOf(heldModel) == heldTree,
+                "a failed load changed the block's tree");
         require(block.position == heldPosition, "a failed load moved the block's position");
         require(block.active() == heldActive, "a failed load changed whether the block runs");
         return false;
