@@ -119,8 +119,7 @@ bool loadIntoBlock(Block& block, int k, const std::string& path, bool readerAcce
     {
         require(!result.message.empty(), "a failed load gave no reason");
         require(block.loadedModel() == heldModel, "a failed load replaced the block's model");
-        require(treeOf(heldModel) == heldTree,
-                "a failed load changed the block's tree");
+        require(treeOf(heldModel) == heldTree, "a failed load changed the block's tree");
         require(block.position == heldPosition, "a failed load moved the block's position");
         require(block.active() == heldActive, "a failed load changed whether the block runs");
         return false;
