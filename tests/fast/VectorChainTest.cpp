@@ -179,7 +179,8 @@ void expectIdentical(const ChainFiles& files, const Setting& left, const Setting
 //==================================================================================================
 // Synthetic files reaching every layout form.
 
-/// Block 2 with hidden units fitted per output (disjoint runs of 3, 3, 4 and 2 units), a random
+/// Block 2 with hidden units fitted per output (disjoint runs of 6, 1, 3 and 2 units: one run
+/// longer than a vector, so the others end before it and most carry idle units), a random
 /// projection of three enabled features.
 std::string splitBlock2(const std::string& tag)
 {
@@ -192,7 +193,7 @@ std::string splitBlock2(const std::string& tag)
     shape.rates = {44100.0, 88200.0, 176400.0, 352800.0, 705600.0};
     shape.seed = 7;
     PCAModelFileF f = makePca(shape);
-    const int runs[4][2] = {{0, 3}, {3, 6}, {6, 10}, {10, 12}};
+    const int runs[4][2] = {{0, 6}, {6, 7}, {7, 10}, {10, 12}};
     for (auto& pos : f.sets[0].positions)
         for (auto& net : pos.networks)
         {

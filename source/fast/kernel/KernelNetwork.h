@@ -49,11 +49,28 @@ RAVLIN_FORCE_INLINE void outputLayer(const NetworkLayout& l, const double* hidde
     Quad s = qload(l.outputBias);
     const double* w = l.outputWeights;
     if (l.form == NetworkLayout::OutputForm::shared)
+    {
         for (int k = 0; k < l.outputSteps; ++k)
             s = s + qsplat(hidden[k]) * qload(w + 4 * k);
+    }
     else
-        for (int k = 0; k < l.outputSteps; ++k)
-            s = s + qload(hidden + 4 * k) * qload(w + 4 * k);
+    {
+        // Four steps per pass: group b of every run, transposed so that step 4b + j reads unit j
+        // of each run; a run that has ended reads zeros (its weights make every product -0).
+        alignas(32) static constexpr double zeros[4] = {};
+        const auto group = [&](int u, int b) {
+            return qload(b < l.runGroups[u] ? hidden + 4 * (l.runStart[u] + b) : zeros);
+        };
+        for (int b = 0; 4 * b < l.outputSteps; ++b, w += 16)
+        {
+            Quad h0 = group(0, b), h1 = group(1, b), h2 = group(2, b), h3 = group(3, b);
+            transpose(h0, h1, h2, h3);
+            s = s + h0 * qload(w);
+            s = s + h1 * qload(w + 4);
+            s = s + h2 * qload(w + 8);
+            s = s + h3 * qload(w + 12);
+        }
+    }
     const Quad v = clamp(qsplat(l.outputGain) * s, l.clampLow);
     alignas(32) double mapped[4];
     qstore(mapped, qload(l.outputScale) * v + qload(l.outputMin));

@@ -39,6 +39,18 @@ RAVLIN_FORCE_INLINE Quad clamp(Quad v, double low) noexcept
     const v4d lo = lanes::splat4(low), one = lanes::splat4(1.0);
     return {v.v < lo ? lo : (v.v > one ? one : v.v)};
 }
+/// Rows a, b, c, d become columns: a = {a0, b0, c0, d0}, b = {a1, b1, c1, d1}, and so on.
+RAVLIN_FORCE_INLINE void transpose(Quad& a, Quad& b, Quad& c, Quad& d) noexcept
+{
+    const v4d t0 = __builtin_shufflevector(a.v, b.v, 0, 4, 2, 6);
+    const v4d t1 = __builtin_shufflevector(a.v, b.v, 1, 5, 3, 7);
+    const v4d t2 = __builtin_shufflevector(c.v, d.v, 0, 4, 2, 6);
+    const v4d t3 = __builtin_shufflevector(c.v, d.v, 1, 5, 3, 7);
+    a.v = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    b.v = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    c.v = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    d.v = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
 #else
 struct Quad
 {
@@ -68,6 +80,18 @@ RAVLIN_FORCE_INLINE Quad clamp(Quad v, double low) noexcept
 {
     const v2d lo = lanes::splat2(low);
     return {clamp2(v.lo, lo), clamp2(v.hi, lo)};
+}
+/// Rows a, b, c, d become columns: a = {a0, b0, c0, d0}, b = {a1, b1, c1, d1}, and so on.
+RAVLIN_FORCE_INLINE void transpose(Quad& a, Quad& b, Quad& c, Quad& d) noexcept
+{
+    const Quad ta = {__builtin_shufflevector(a.lo, b.lo, 0, 2), __builtin_shufflevector(c.lo, d.lo, 0, 2)};
+    const Quad tb = {__builtin_shufflevector(a.lo, b.lo, 1, 3), __builtin_shufflevector(c.lo, d.lo, 1, 3)};
+    const Quad tc = {__builtin_shufflevector(a.hi, b.hi, 0, 2), __builtin_shufflevector(c.hi, d.hi, 0, 2)};
+    const Quad td = {__builtin_shufflevector(a.hi, b.hi, 1, 3), __builtin_shufflevector(c.hi, d.hi, 1, 3)};
+    a = ta;
+    b = tb;
+    c = tc;
+    d = td;
 }
 #endif
 

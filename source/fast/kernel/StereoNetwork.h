@@ -68,12 +68,13 @@ RAVLIN_FORCE_INLINE void evaluateShared(const NetworkLayout& l, const v2d* x, v2
             s[3] += h * splat2(ow[4 * k + 3]);
         }
     else
-        for (int k = 0; k < l.outputSteps; ++k)
+        // Each output along its own run of groups; the zeros past a run's end are not read, since
+        // their products would be -0 and change nothing.
+        for (int u = 0; u < l.usedOutputs; ++u)
         {
-            s[0] += hidden[4 * k] * splat2(ow[4 * k]);
-            s[1] += hidden[4 * k + 1] * splat2(ow[4 * k + 1]);
-            s[2] += hidden[4 * k + 2] * splat2(ow[4 * k + 2]);
-            s[3] += hidden[4 * k + 3] * splat2(ow[4 * k + 3]);
+            const v2d* h = hidden + 4 * l.runStart[u];
+            for (int k = 0; k < 4 * l.runGroups[u]; ++k)
+                s[u] += h[k] * splat2(ow[4 * k + u]);
         }
     const v2d gainOut = splat2(l.outputGain);
     const v2d low = splat2(l.clampLow);

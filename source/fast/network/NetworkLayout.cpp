@@ -43,6 +43,8 @@ struct Plan
     int used = 0;
     Run runs[NetworkLayout::maxOutputs];
     Run shared; ///< the union of the runs (shared form)
+    int runStart[NetworkLayout::maxOutputs] = {};
+    int runGroups[NetworkLayout::maxOutputs] = {};
     int groups = 0;
     int steps = 0;
 };
@@ -72,9 +74,15 @@ Plan plan(const net_node_eigen& r, int used)
     if (nonEmpty >= 2 && disjoint)
     {
         p.form = NetworkLayout::OutputForm::split;
+        int longest = 0;
         for (int u = 0; u < used; ++u)
-            p.steps = std::max(p.steps, p.runs[u].length());
-        p.groups = p.steps;
+        {
+            p.runStart[u] = p.groups;
+            p.runGroups[u] = (p.runs[u].length() + lanes - 1) / lanes;
+            p.groups += p.runGroups[u];
+            longest = std::max(longest, p.runGroups[u]);
+        }
+        p.steps = longest * lanes;
     }
     else
     {
@@ -108,23 +116,22 @@ void fill(NetworkLayout& l, const net_node_eigen& r, const Plan& p, double* at)
     {
         // An idle unit's activation is ±0 with the sign of the hidden gain (bias and weights +0 give
         // a +0 sum for any finite input); its output weight gets the other sign, so the product is
-        // -0 and adding it changes no sum, not even a -0 one.
+        // -0 and adding it changes no sum, not even a -0 one. Past the run's last group the lane
+        // reads +0, so the weight there is -0.
         const double idleWeight = std::signbit(r.hiddenLayerGain) ? 0.0 : -0.0;
+        for (int u = 0; u < p.used; ++u)
+            for (int t = 0; t < p.runs[u].length(); ++t)
+                placeUnit(p.runStart[u] + t / lanes, t % lanes, p.runs[u].first + t);
         for (int s = 0; s < p.steps; ++s)
             for (int u = 0; u < lanes; ++u)
             {
-                const bool real = u < p.used && s < p.runs[u].length();
-                if (real)
-                {
-                    const int h = p.runs[u].first + s;
-                    placeUnit(s, u, h);
-                    ow[static_cast<std::size_t>(s) * lanes + u] =
-                        r.outputWeights[static_cast<std::size_t>(u) * r.hiddenCount + h];
-                }
+                double& weight = ow[static_cast<std::size_t>(s) * lanes + u];
+                if (u < p.used && s < p.runs[u].length())
+                    weight = r.outputWeights[static_cast<std::size_t>(u) * r.hiddenCount + p.runs[u].first + s];
+                else if (u < p.used && s < p.runGroups[u] * lanes)
+                    weight = idleWeight;
                 else
-                {
-                    ow[static_cast<std::size_t>(s) * lanes + u] = idleWeight;
-                }
+                    weight = -0.0;
             }
     }
     else
@@ -193,6 +200,8 @@ void NetworkLayouts::build(const std::vector<net_node_eigen>& networks,
             l.outputScale[u] = r.outputScale[u];
             l.outputMin[u] = r.outputMin[u];
             l.slot[u] = slotMaps[n][static_cast<std::size_t>(u)];
+            l.runStart[u] = p.runStart[u];
+            l.runGroups[u] = p.runGroups[u];
         }
         for (int k = 0; k < r.inputCount; ++k)
         {

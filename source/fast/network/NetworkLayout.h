@@ -15,10 +15,13 @@
 //   weight that step s adds to used output u. Two forms:
 //   * shared: every used output reads the same run of hidden units (blocks whose units serve every
 //     output). Step s reads hidden unit s of the kept order, broadcast to all lanes.
-//   * split: the used outputs read disjoint runs (units fitted per output). Hidden units are
-//     interleaved so that group s holds the s-th unit of every output's run, and step s reads group
-//     s as a whole vector. A run shorter than the longest is padded with idle units whose product
-//     is exactly -0, which leaves any sum unchanged.
+//   * split: the used outputs read disjoint runs (units fitted per output). Each run fills whole
+//     groups of its own, one after the other (run u from group runStart[u], runGroups[u] groups),
+//     so only the last group of a run may hold idle units. The output sums go four steps at a
+//     time: one group of every run, transposed so that step s holds the s-th unit of every run.
+//     A lane whose run has ended reads zeros. Every idle term (an idle unit, or a zero past the
+//     run's end) has an output weight that makes its product exactly -0, which leaves any sum
+//     unchanged; outputSteps is a multiple of four.
 // - Outputs no slot uses are not computed; `slot[u]` is the caller's slot that used output u fills.
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +61,8 @@ struct NetworkLayout
     double regionLow[maxInputs] = {};
     double regionHigh[maxInputs] = {};
     std::uint8_t slot[maxOutputs] = {};
+    int runStart[maxOutputs] = {};  ///< split form: the first group of each used output's run
+    int runGroups[maxOutputs] = {}; ///< split form: the groups of each used output's run (0 if unused)
 };
 
 /// The layouts of every network of a block, in the order of its network records, with one aligned
