@@ -72,13 +72,10 @@ struct OversamplerView
 
 class ChannelChain;
 
-/// Which parts of two chains are equal, so that one vector evaluation serves both lanes.
+/// Which parts of two chains are equal, so that one vector expression serves both lanes.
 struct PairSharing
 {
-    static constexpr int maxRegionNetworks = 16;
-    bool projection[3] = {};             ///< blocks 1 to 3
-    bool network[4] = {};                ///< the network of blocks 1, 2, 4 (index 2 unused)
-    bool region[maxRegionNetworks] = {}; ///< block 3's networks of the position, one by one
+    bool projection[3] = {}; ///< blocks 1 to 3
 };
 
 /// Both chains' coefficients interleaved per lane, and what they share; rebuilt when either chain

@@ -38,28 +38,6 @@ bool sameValues(const double* a, const double* b, std::size_t n) noexcept
     return n == 0 || std::memcmp(a, b, n * sizeof(double)) == 0;
 }
 
-/// Equal in every value the evaluation reads, bit for bit.
-bool sameNetwork(const NetworkLayout& a, const NetworkLayout& b) noexcept
-{
-    if (a.inputCount != b.inputCount || a.groupCount != b.groupCount || a.outputSteps != b.outputSteps
-        || a.usedOutputs != b.usedOutputs || a.form != b.form)
-        return false;
-    if (!sameValues(&a.hiddenGain, &b.hiddenGain, 1) || !sameValues(&a.outputGain, &b.outputGain, 1)
-        || !sameValues(&a.clampLow, &b.clampLow, 1))
-        return false;
-    const std::size_t lanes = NetworkLayout::lanes;
-    const std::size_t groups = static_cast<std::size_t>(a.groupCount);
-    return sameValues(a.outputBias, b.outputBias, lanes) && sameValues(a.outputScale, b.outputScale, lanes)
-           && sameValues(a.outputMin, b.outputMin, lanes) && std::memcmp(a.slot, b.slot, sizeof a.slot) == 0
-           && std::memcmp(a.runStart, b.runStart, sizeof a.runStart) == 0
-           && std::memcmp(a.runGroups, b.runGroups, sizeof a.runGroups) == 0
-           && sameValues(a.regionLow, b.regionLow, static_cast<std::size_t>(a.inputCount))
-           && sameValues(a.regionHigh, b.regionHigh, static_cast<std::size_t>(a.inputCount))
-           && sameValues(a.hiddenWeights, b.hiddenWeights, groups * static_cast<std::size_t>(a.inputCount) * lanes)
-           && sameValues(a.hiddenBias, b.hiddenBias, groups * lanes)
-           && sameValues(a.outputWeights, b.outputWeights, static_cast<std::size_t>(a.outputSteps) * lanes);
-}
-
 template <class View>
 bool sameProjection(const View& a, const View& b) noexcept
 {
@@ -99,12 +77,6 @@ const StereoPair& refreshStereoPair(ChainView& left, const ChainView& right) noe
     s.projection[0] = sameProjection(left.b1, right.b1);
     s.projection[1] = sameProjection(left.b2, right.b2);
     s.projection[2] = sameProjection(left.b3, right.b3);
-    s.network[0] = sameNetwork(left.b1.layouts[0], right.b1.layouts[0]);
-    s.network[1] = sameNetwork(left.b2.layouts[0], right.b2.layouts[0]);
-    s.network[3] = sameNetwork(left.b4.layouts[0], right.b4.layouts[0]);
-    if (left.b3.networkCount == right.b3.networkCount)
-        for (unsigned n = 0; n < left.b3.networkCount && n < PairSharing::maxRegionNetworks; ++n)
-            s.region[n] = sameNetwork(left.b3.layouts[n], right.b3.layouts[n]);
     pair.partner = &right;
     pair.leftGeneration = left.generation;
     pair.rightGeneration = right.generation;

@@ -1,7 +1,9 @@
 #pragma once
-// Networks on one channel, four hidden units or four outputs per vector, evaluated from their
-// vector layouts (NetworkLayout.h) with every sum in the scalar evaluator's order. Part of the
-// per-instruction-set build of ChainKernel.h.
+// Networks on one channel, or on two channels side by side, four hidden units or four outputs per
+// vector, evaluated from their vector layouts (NetworkLayout.h) with every sum in the scalar
+// evaluator's order. Two channels go through the same instructions interleaved, each channel's
+// values exactly as it would get alone, so the processor overlaps the two channels' latencies.
+// Part of the per-instruction-set build of ChainKernel.h.
 #ifndef RAVLIN_KERNEL_NS
 #error "define RAVLIN_KERNEL_NS before including KernelNetwork.h"
 #endif
@@ -12,80 +14,127 @@
 
 namespace ravlin::RAVLIN_KERNEL_NS {
 
-/// The hidden activations of every group: unit j of group g at hidden[4g + j]. The input count
-/// is a compile-time constant here, so the sum over the inputs is written out in full.
-template <int Inputs>
-RAVLIN_FORCE_INLINE void hiddenGroups(const NetworkLayout& l, const double* x, double* hidden) noexcept
+/// Hidden values of the largest network the layouts allow: 255 units per output, 4 outputs.
+constexpr int hiddenCapacity = 4 * 256;
+
+/// The hidden activations of every group of C channels' networks (of equal shape): unit j of group
+/// g of channel c at hidden[c][4g + j]. The input count is a compile-time constant here, so the sum
+/// over the inputs is written out in full.
+template <int C, int Inputs>
+RAVLIN_FORCE_INLINE void hiddenGroups(const NetworkLayout* const* l, const double* const* x,
+                                      double (*hidden)[hiddenCapacity]) noexcept
 {
-    const double* w = l.hiddenWeights;
-    const Quad gain = qsplat(l.hiddenGain);
-    Quad xs[Inputs];
-    for (int k = 0; k < Inputs; ++k)
-        xs[k] = qsplat(x[k]);
-    for (int g = 0; g < l.groupCount; ++g)
+    const double* w[C];
+    Quad gain[C];
+    Quad xs[C][Inputs];
+    for (int c = 0; c < C; ++c)
     {
-        Quad s = qload(l.hiddenBias + 4 * g);
+        w[c] = l[c]->hiddenWeights;
+        gain[c] = qsplat(l[c]->hiddenGain);
         for (int k = 0; k < Inputs; ++k)
-            s = s + xs[k] * qload(w + 4 * k);
-        w += 4 * Inputs;
-        qstore(hidden + 4 * g, softsign(gain * s));
+            xs[c][k] = qsplat(x[c][k]);
+    }
+    const int groups = l[0]->groupCount;
+    for (int g = 0; g < groups; ++g)
+    {
+        Quad s[C];
+        for (int c = 0; c < C; ++c)
+            s[c] = qload(l[c]->hiddenBias + 4 * g);
+        for (int k = 0; k < Inputs; ++k)
+            for (int c = 0; c < C; ++c)
+                s[c] = s[c] + xs[c][k] * qload(w[c] + 4 * k);
+        for (int c = 0; c < C; ++c)
+        {
+            w[c] += 4 * Inputs;
+            qstore(hidden[c] + 4 * g, softsign(gain[c] * s[c]));
+        }
     }
 }
 
-RAVLIN_FORCE_INLINE void hiddenLayer(const NetworkLayout& l, const double* x, double* hidden) noexcept
+template <int C>
+RAVLIN_FORCE_INLINE void hiddenLayer(const NetworkLayout* const* l, const double* const* x,
+                                     double (*hidden)[hiddenCapacity]) noexcept
 {
-    switch (l.inputCount)
+    switch (l[0]->inputCount)
     {
-    case 1: hiddenGroups<1>(l, x, hidden); break;
-    case 2: hiddenGroups<2>(l, x, hidden); break;
-    case 3: hiddenGroups<3>(l, x, hidden); break;
-    default: hiddenGroups<4>(l, x, hidden); break;
+    case 1: hiddenGroups<C, 1>(l, x, hidden); break;
+    case 2: hiddenGroups<C, 2>(l, x, hidden); break;
+    case 3: hiddenGroups<C, 3>(l, x, hidden); break;
+    default: hiddenGroups<C, 4>(l, x, hidden); break;
     }
 }
 
-/// Gained, clamped and mapped outputs into their slots of `out`.
-RAVLIN_FORCE_INLINE void outputLayer(const NetworkLayout& l, const double* hidden, double* out) noexcept
+/// Gained, clamped and mapped outputs of C channels' networks into their slots of out[c].
+template <int C>
+RAVLIN_FORCE_INLINE void outputLayer(const NetworkLayout* const* l, double (*hidden)[hiddenCapacity],
+                                     double* const* out) noexcept
 {
-    Quad s = qload(l.outputBias);
-    const double* w = l.outputWeights;
-    if (l.form == NetworkLayout::OutputForm::shared)
+    Quad s[C];
+    const double* w[C];
+    for (int c = 0; c < C; ++c)
     {
-        for (int k = 0; k < l.outputSteps; ++k)
-            s = s + qsplat(hidden[k]) * qload(w + 4 * k);
+        s[c] = qload(l[c]->outputBias);
+        w[c] = l[c]->outputWeights;
+    }
+    const int steps = l[0]->outputSteps;
+    if (l[0]->form == NetworkLayout::OutputForm::shared)
+    {
+        for (int k = 0; k < steps; ++k)
+            for (int c = 0; c < C; ++c)
+                s[c] = s[c] + qsplat(hidden[c][k]) * qload(w[c] + 4 * k);
     }
     else
     {
         // Four steps per pass: group b of every run, transposed so that step 4b + j reads unit j
         // of each run; a run that has ended reads zeros (its weights make every product -0).
         alignas(32) static constexpr double zeros[4] = {};
-        const auto group = [&](int u, int b) {
-            return qload(b < l.runGroups[u] ? hidden + 4 * (l.runStart[u] + b) : zeros);
-        };
-        for (int b = 0; 4 * b < l.outputSteps; ++b, w += 16)
+        for (int b = 0; 4 * b < steps; ++b)
         {
-            Quad h0 = group(0, b), h1 = group(1, b), h2 = group(2, b), h3 = group(3, b);
-            transpose(h0, h1, h2, h3);
-            s = s + h0 * qload(w);
-            s = s + h1 * qload(w + 4);
-            s = s + h2 * qload(w + 8);
-            s = s + h3 * qload(w + 12);
+            Quad h[C][4];
+            for (int c = 0; c < C; ++c)
+            {
+                for (int u = 0; u < 4; ++u)
+                    h[c][u] = qload(b < l[c]->runGroups[u] ? hidden[c] + 4 * (l[c]->runStart[u] + b) : zeros);
+                transpose(h[c][0], h[c][1], h[c][2], h[c][3]);
+            }
+            for (int j = 0; j < 4; ++j)
+                for (int c = 0; c < C; ++c)
+                    s[c] = s[c] + h[c][j] * qload(w[c] + 16 * b + 4 * j);
         }
     }
-    const Quad v = clamp(qsplat(l.outputGain) * s, l.clampLow);
-    alignas(32) double mapped[4];
-    qstore(mapped, qload(l.outputScale) * v + qload(l.outputMin));
-    for (int u = 0; u < l.usedOutputs; ++u)
-        out[l.slot[u]] = mapped[u];
+    for (int c = 0; c < C; ++c)
+    {
+        const Quad v = clamp(qsplat(l[c]->outputGain) * s[c], l[c]->clampLow);
+        alignas(32) double mapped[4];
+        qstore(mapped, qload(l[c]->outputScale) * v + qload(l[c]->outputMin));
+        for (int u = 0; u < l[c]->usedOutputs; ++u)
+            out[c][l[c]->slot[u]] = mapped[u];
+    }
 }
 
-/// Hidden values of the largest network the layouts allow: 255 units per output, 4 outputs.
-constexpr int hiddenCapacity = 4 * 256;
+/// C channels' networks side by side; their layouts must have the same shape (sameShape).
+template <int C>
+RAVLIN_FORCE_INLINE void evaluateChannels(const NetworkLayout* const* l, const double* const* x,
+                                          double* const* out) noexcept
+{
+    alignas(32) double hidden[C][hiddenCapacity];
+    hiddenLayer<C>(l, x, hidden);
+    outputLayer<C>(l, hidden, out);
+}
 
 RAVLIN_FORCE_INLINE void evaluate(const NetworkLayout& l, const double* x, double* out) noexcept
 {
-    alignas(32) double hidden[hiddenCapacity];
-    hiddenLayer(l, x, hidden);
-    outputLayer(l, hidden, out);
+    const NetworkLayout* const layouts[1] = {&l};
+    const double* const xs[1] = {x};
+    double* const outs[1] = {out};
+    evaluateChannels<1>(layouts, xs, outs);
+}
+
+/// Whether two layouts can go side by side: every loop bound and the output form agree.
+RAVLIN_FORCE_INLINE bool sameShape(const NetworkLayout& a, const NetworkLayout& b) noexcept
+{
+    return a.inputCount == b.inputCount && a.groupCount == b.groupCount && a.outputSteps == b.outputSteps
+           && a.form == b.form;
 }
 
 } // namespace ravlin::RAVLIN_KERNEL_NS

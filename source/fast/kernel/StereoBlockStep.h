@@ -1,7 +1,7 @@
 #pragma once
 // One block step on two lanes: the same linear expressions as the scalar step (BlockStepFormulas.h)
-// on lane vectors, the network input per lane where the projections differ, and the network
-// evaluated once for both lanes where they share it. Part of the per-instruction-set build of
+// on lane vectors, the network input per lane where the projections differ, and the two lanes'
+// networks side by side. Part of the per-instruction-set build of
 // StereoKernel.h.
 #ifndef RAVLIN_KERNEL_NS
 #error "define RAVLIN_KERNEL_NS before including StereoBlockStep.h"
@@ -63,10 +63,7 @@ RAVLIN_FORCE_INLINE void stepLanes(Lanes& b, const PairSharing& share, RunningSt
     if constexpr (Block == 4)
     {
         const v2d pv[4] = {b.p[0], b.p[1], splat2(0.0), splat2(0.0)};
-        if (share.network[3])
-            evaluateShared(l.layouts[0], pv, b.i);
-        else
-            evaluateApart(l.layouts[0], r.layouts[0], pv, b.i, 2, 2);
+        evaluateLanes(l.layouts[0], r.layouts[0], pv, b.i, 2, 2);
         if (statsLeft != nullptr)
             statsLeft->update(b.i[1][0]);
         if (statsRight != nullptr)
@@ -83,20 +80,11 @@ RAVLIN_FORCE_INLINE void stepLanes(Lanes& b, const PairSharing& share, RunningSt
                 zl[k] = b.z[k][0];
                 zr[k] = b.z[k][1];
             }
-            const NetworkLayout& nl = regionNetwork(l, zl);
-            const NetworkLayout& nr = regionNetwork(r, zr);
-            const long at = &nl - l.layouts;
-            if (at == &nr - r.layouts && at < PairSharing::maxRegionNetworks && share.region[at])
-                evaluateShared(nl, b.z, b.i);
-            else
-                evaluateApart(nl, nr, b.z, b.i, 4, 4);
+            evaluateLanes(regionNetwork(l, zl), regionNetwork(r, zr), b.z, b.i, 4, 4);
         }
         else
         {
-            if (share.network[Block - 1])
-                evaluateShared(l.layouts[0], b.z, b.i);
-            else
-                evaluateApart(l.layouts[0], r.layouts[0], b.z, b.i, 4, 4);
+            evaluateLanes(l.layouts[0], r.layouts[0], b.z, b.i, 4, 4);
         }
     }
     Formulas::advance(b, b.x, b.u, b.i, b.y);
