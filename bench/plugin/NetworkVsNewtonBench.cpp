@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "RiffSynth.h"
+#include "StepLimit.h"
 #include "circuit/ReferenceChain.h"
 #include "dsp/Upsampler.h"
 #include "fast/chain/ChannelChain.h"
@@ -245,6 +246,22 @@ int main(int argc, char** argv)
             builds[b]->name, rate, v, v / rate, v / netRate);
     }
     const double vectorRate = static_cast<double>(in.size()) / bestVector[0];
+    {
+        const bench::StepWork work = bench::chainStepWork(vectorChain->kernelView());
+        const bench::Throughput t = bench::measureThroughput(rounds);
+        const double stepNs = 1e9 * bestVector[0] / static_cast<double>(in.size());
+        const double limitNs = 1e9 * bench::stepLimitSeconds(work, t);
+        std::printf("vector chain step (%s): %.1f ns; its work %.0f four-wide divisions and %.0f other arithmetic "
+                    "instructions; ",
+                    builds[0]->name, stepNs, work.divisions, work.arithmetic);
+        if (limitNs > 0.0)
+            std::printf("the least this processor takes for them: %.1f ns (divisions %.1f ns, arithmetic %.1f ns), "
+                        "the step at %.2fx that limit\n",
+                        limitNs, 1e9 * work.divisions * t.secondsPerDivision,
+                        1e9 * work.arithmetic * t.secondsPerArithmetic, stepNs / limitNs);
+        else
+            std::printf("no four-wide build on this processor to measure their limit\n");
+    }
     const double pairSeconds = static_cast<double>(pairLength) / rate;
     std::printf("stereo x16 %.0f Hz, scalar chains one after the other: real-time factor %.2f\n", rate,
                 pairSeconds / bestScalarPair);
