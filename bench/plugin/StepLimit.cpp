@@ -46,15 +46,15 @@ int linearOps()
     StepCoefficients<CountedMatrix, NX, NU, NV, NI> c;
     c.G.ops = c.H.ops = c.A.ops = c.B.ops = c.C.ops = c.D.ops = c.E.ops = c.F.ops = &ops;
     Counted x[NX], u[NU], p[NV], i[NI], y[1];
-    for (auto& v : x)
-        v.ops = &ops;
-    for (auto& v : u)
-        v.ops = &ops;
-    for (auto& v : p)
-        v.ops = &ops;
-    for (auto& v : i)
-        v.ops = &ops;
-    y[0].ops = &ops;
+    const auto count = [&ops](auto& values) {
+        for (Counted& v : values)
+            v.ops = &ops;
+    };
+    count(x);
+    count(u);
+    count(p);
+    count(i);
+    count(y);
     using Formulas = typename stepformulas::ForBlock<Block>::type;
     Formulas::ports(c, x, u, p);
     Formulas::advance(c, x, u, i, y);

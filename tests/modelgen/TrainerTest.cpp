@@ -49,6 +49,33 @@ Dataset switchingStageData(int count, std::uint64_t seed)
     return d;
 }
 
+/// What a one-output network gives at the points whose target current is at most `cutOff` A
+/// (where a valve is cut off and the network should give exactly 0 A).
+struct CutOffOutputs
+{
+    int points = 0;
+    int exactZeros = 0;
+    double summed = 0.0;  ///< the summed |current|: what a coupling capacitor would integrate
+    double largest = 0.0; ///< the largest |current| at one point
+};
+
+CutOffOutputs cutOffOutputs(const TrainedNet& net, const Dataset& data, double cutOff)
+{
+    CutOffOutputs c;
+    for (std::size_t s = 0; s < data.size(); ++s)
+    {
+        if (data.y[s] > cutOff)
+            continue;
+        double out = 1.0;
+        net.evaluate(&data.x[static_cast<std::size_t>(data.inputs) * s], &out);
+        ++c.points;
+        c.exactZeros += out == 0.0 ? 1 : 0;
+        c.summed += std::fabs(out);
+        c.largest = std::max(c.largest, std::fabs(out));
+    }
+    return c;
+}
+
 } // namespace
 
 TEST(Trainer, PerOutputFitFollowsASwitchingStageAndAssemblesOneNetwork)
@@ -100,18 +127,10 @@ TEST(Trainer, CurrentsThatAreExactlyZeroComeOutExactlyZero)
     const FitReport r = fitNetwork(net, data, o, false);
     net.roundToFloat();
     EXPECT_LT(r.rms, 5e-3);
-    int zeros = 0, exact = 0;
-    for (std::size_t s = 0; s < data.size(); ++s)
-    {
-        if (data.y[s] != 0.0)
-            continue;
-        double out = 1.0;
-        net.evaluate(&data.x[2 * s], &out);
-        ++zeros;
-        exact += out == 0.0 ? 1 : 0;
-        EXPECT_LT(std::fabs(out), 2e-6); // never a stray current where the valve is cut off
-    }
-    EXPECT_GT(exact, zeros * 9 / 10);
+    const CutOffOutputs c = cutOffOutputs(net, data, 0.0);
+    ASSERT_GT(c.points, 0);
+    EXPECT_LT(c.largest, 2e-6); // never a stray current where the valve is cut off
+    EXPECT_GT(c.exactZeros, c.points * 9 / 10);
 }
 
 TEST(Trainer, CurrentsJustBelowConductionAreMetByStayingBelowTheClamp)
@@ -130,8 +149,8 @@ TEST(Trainer, CurrentsJustBelowConductionAreMetByStayingBelowTheClamp)
         data.add(&x, &y);
     }
     // Over the points whose current is below 1e-10 A (where a network should give exactly
-    // 0 A): the sum of the currents the network gives there.
-    const auto strayCurrents = [&data](double clampCurrent, int& exactZeros, int& cutOff) {
+    // 0 A): what the network gives there.
+    const auto strayCurrents = [&data](double clampCurrent) {
         TrainedNet net;
         net.shape(1, 8, 1, Clamp::bipolar);
         FitOptions o;
@@ -141,30 +160,18 @@ TEST(Trainer, CurrentsJustBelowConductionAreMetByStayingBelowTheClamp)
         net.roundToFloat();
         fitNetwork(net, data, o, false);
         net.roundToFloat();
-        double injected = 0.0;
-        exactZeros = cutOff = 0;
-        for (std::size_t s = 0; s < data.size(); ++s)
-        {
-            if (data.y[s] > 1e-10)
-                continue;
-            double out = 1.0;
-            net.evaluate(&data.x[s], &out);
-            ++cutOff;
-            exactZeros += out == 0.0 ? 1 : 0;
-            injected += std::fabs(out);
-        }
-        return injected;
+        return cutOffOutputs(net, data, 1e-10);
     };
-    int zerosAtEdge = 0, zerosBelow = 0, cutOff = 0;
-    const double atEdge = strayCurrents(0.0, zerosAtEdge, cutOff);
-    const double below = strayCurrents(1e-10, zerosBelow, cutOff);
+    const CutOffOutputs atEdge = strayCurrents(0.0);
+    const CutOffOutputs below = strayCurrents(1e-10);
+    const int cutOff = below.points;
     ASSERT_GT(cutOff, 200);
     // Asked to sit on the clamp's edge, the network rides it with a ripple of stray current;
     // allowed below it, it stays there: fewer points with a stray current, and less current
     // in all that a coupling capacitor would integrate.
-    EXPECT_GT(zerosBelow, cutOff * 9 / 10);
-    EXPECT_LT(cutOff - zerosBelow, (cutOff - zerosAtEdge) / 4);
-    EXPECT_LT(below, atEdge);
+    EXPECT_GT(below.exactZeros, cutOff * 9 / 10);
+    EXPECT_LT(cutOff - below.exactZeros, (cutOff - atEdge.exactZeros) / 4);
+    EXPECT_LT(below.summed, atEdge.summed);
 }
 
 TEST(Trainer, FitsASmoothFunctionWithBothClampMappings)
