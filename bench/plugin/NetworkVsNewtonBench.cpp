@@ -161,8 +161,8 @@ int main(int argc, char** argv)
     bool finite = true;
     // The vector builds this processor runs, the chosen one first.
     std::vector<const ChainKernels*> builds{&chainKernels()};
-    for (const ChainKernels* other : {avx2ChainKernels(), &baselineChainKernels()})
-        if (other != nullptr && other != &chainKernels())
+    for (const ChainKernels* other : chainKernelBuilds())
+        if (other != &chainKernels())
             builds.push_back(other);
     std::vector<double> bestVector(builds.size(), HUGE_VAL);
     double bestScalarPair = HUGE_VAL, bestLockstep = HUGE_VAL, bestApart = HUGE_VAL;

@@ -127,10 +127,7 @@ void vectorLoopsAllocateNothing()
     expectBlocksAllocateNothing(("processBlockPair x" + factor).c_str(), [&](float* l, float* r, int n) {
         ravlin::ChannelChain::processBlockPair<L>(*left, *right, l, r, n, 1.0, 1.0);
     });
-    std::vector<const ravlin::ChainKernels*> builds{&ravlin::baselineChainKernels()};
-    if (ravlin::avx2ChainKernels() != nullptr)
-        builds.push_back(ravlin::avx2ChainKernels());
-    for (const ravlin::ChainKernels* build : builds)
+    for (const ravlin::ChainKernels* build : ravlin::chainKernelBuilds())
     {
         expectBlocksAllocateNothing(build->name, [&](float* l, float* r, int n) {
             build->mono[ravlin::factorSlot(L)](left->kernelView(), l, n, 1.0, 1.0);

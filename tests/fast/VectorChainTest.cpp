@@ -113,10 +113,8 @@ bool sameChainState(const ChannelChain& a, const ChannelChain& b)
 
 std::vector<const ChainKernels*> kernelBuilds()
 {
-    std::vector<const ChainKernels*> builds{&baselineChainKernels()};
-    if (avx2ChainKernels() != nullptr)
-        builds.push_back(avx2ChainKernels());
-    return builds;
+    const KernelBuilds b = chainKernelBuilds();
+    return std::vector<const ChainKernels*>(b.begin(), b.end());
 }
 
 /// Steps in which the two chains' block 3 evaluated different networks (scalar chains).
@@ -434,8 +432,17 @@ TEST(VectorChain, EverySampleLoopMatchesTheScalarLoop)
 
 TEST(VectorChain, TheWidestBuildTheProcessorRunsIsChosen)
 {
-    const ChainKernels* widest = avx2ChainKernels() != nullptr ? avx2ChainKernels() : &baselineChainKernels();
+    const ChainKernels* widest = avx512ChainKernels() != nullptr ? avx512ChainKernels()
+                                 : avx2ChainKernels() != nullptr ? avx2ChainKernels()
+                                                                 : &baselineChainKernels();
     EXPECT_EQ(&chainKernels(), widest) << chainKernels().name;
+#if defined(__x86_64__)
+    // A processor with the instructions gets the wider builds: a build that silently left a unit
+    // out (a compiler check that failed) would otherwise pass every comparison with fewer builds.
+    EXPECT_EQ(avx2ChainKernels() != nullptr, __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(avx512ChainKernels() != nullptr, __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
+                                                   && __builtin_cpu_supports("avx512dq"));
+#endif
     // Each build is its own table: a unit that named another's loops would test one build twice.
     const std::vector<const ChainKernels*> builds = kernelBuilds();
     for (std::size_t a = 0; a < builds.size(); ++a)

@@ -1,7 +1,7 @@
 #pragma once
 // The block loops of the vector chain step, one table per instruction set. The table is chosen
-// once, at first use: the AVX2 build where the processor has AVX2, the baseline x86-64 build
-// otherwise. Every table gives the same samples as the scalar chain, bit for bit.
+// once, at first use: the widest build the processor runs (AVX-512, AVX2, else the baseline x86-64
+// build). Every table gives the same samples as the scalar chain, bit for bit.
 #include "fast/chain/ChainView.h"
 
 namespace ravlin {
@@ -33,7 +33,20 @@ constexpr int factorSlot(unsigned factor) noexcept
 const ChainKernels& baselineChainKernels() noexcept;
 /// The AVX2 build, or null when this build has none or the processor lacks AVX2.
 const ChainKernels* avx2ChainKernels() noexcept;
-/// The table the chains use: AVX2 when available, else baseline. Chosen once.
+/// The AVX-512 build (F, VL and DQ), or null when this build has none or the processor lacks it.
+const ChainKernels* avx512ChainKernels() noexcept;
+
+/// Every build this processor runs, narrowest first: baseline, then AVX2 and AVX-512 where present.
+struct KernelBuilds
+{
+    const ChainKernels* build[3] = {};
+    int count = 0;
+    const ChainKernels* const* begin() const noexcept { return build; }
+    const ChainKernels* const* end() const noexcept { return build + count; }
+};
+KernelBuilds chainKernelBuilds() noexcept;
+
+/// The table the chains use: the widest of chainKernelBuilds(). Chosen once.
 const ChainKernels& chainKernels() noexcept;
 
 } // namespace ravlin
