@@ -122,3 +122,33 @@ TEST(ShippedChain, BlocksHandedToNewtonLeaveTheErrorToTheOthers)
     EXPECT_GT(someExact, 0.0) << "blocks 1 and 4 still run their networks";
     EXPECT_NE(someExact, networks);
 }
+
+TEST(ShippedChain, CurrentsFromThePortSolveLeaveTheErrorToTheOtherCurrents)
+{
+    if (!std::filesystem::exists(kDir / plainModelFileName(1, 0)))
+        GTEST_SKIP() << "no model data in " << kDir;
+    SetFiles files;
+    std::string error;
+    ASSERT_TRUE(loadSetFiles(kDir, ValveSet::aged, {48000.0}, files, error)) << error;
+    EsrCase c;
+    c.set = ValveSet::aged; // the solve must use the case's triodes, not the linear part's
+    c.rate = 48000.0;
+    c.gain = 12;
+    c.tones = {1687};
+    c.signal = "pluck-6max";
+    const double seconds = kSettleSeconds + 0.1;
+    const double networks = measureEsr(files, c, seconds).esr.at(0);
+    // Every current a network gives, solved: the chain is the Newton chain up to the solves'
+    // tolerances and the stored operating point it starts from (measured 2e-9; a block's other
+    // ports are read by nothing). Solved with the Fresh set's triodes instead, the chain would
+    // keep the difference between the two sets, 3e-2 to 1e-1 in the README's table.
+    c.solvedPorts = {0b0111u, 0b1111u, 0b0111u, 0b0011u};
+    const EsrResult all = measureEsr(files, c, seconds);
+    EXPECT_LT(all.esr.at(0), 1e-7);
+    EXPECT_EQ(all.unconverged, 0);
+    // One current solved: the others' errors remain.
+    c.solvedPorts = {0b0010u, 0u, 0u, 0u};
+    const double one = measureEsr(files, c, seconds).esr.at(0);
+    EXPECT_GT(one, 1e-9);
+    EXPECT_NE(one, networks);
+}

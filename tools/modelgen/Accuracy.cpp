@@ -144,6 +144,12 @@ EsrResult measureEsr(const SetFiles& files, const EsrCase& c, double seconds)
     n2.configure(files.gainBlockAt(2, c.rate), c.gain, c.rate);
     if (f3)
         n3.configure(*f3, 0, c.rate);
+    if (c.solvedPorts[0] != 0)
+        n1.solveCurrents(c.solvedPorts[0], c.set);
+    if (c.solvedPorts[1] != 0)
+        n2.solveCurrents(c.solvedPorts[1], c.set);
+    if (c.solvedPorts[2] != 0)
+        n3.solveCurrents(c.solvedPorts[2], c.set);
     ReferenceChain exact; // the blocks of the network chain that `exactBlocks` hands to Newton
     if (c.exactBlocks != 0)
         exact.configure(s);
@@ -159,7 +165,8 @@ EsrResult measureEsr(const SetFiles& files, const EsrCase& c, double seconds)
         netMid[n] = uses(3) ? exact.b3.step(y2) : n3.step(y2);
     }
     std::vector<double>& esr = result.esr;
-    result.unconverged = ref.failures() + (ref.settled ? 0 : 1);
+    result.unconverged =
+        ref.failures() + (ref.settled ? 0 : 1) + n1.solveFailures + n2.solveFailures + n3.solveFailures;
     for (unsigned tone : c.tones)
     {
         ChainSetting t = s;
@@ -168,6 +175,8 @@ EsrResult measureEsr(const SetFiles& files, const EsrCase& c, double seconds)
         ref4.configure(t);
         NetworkBlock<Block4Circuit> n4;
         n4.configure(files.block4, tone, c.rate);
+        if (c.solvedPorts[3] != 0)
+            n4.solveCurrents(c.solvedPorts[3], c.set);
         ReferenceChain exact4;
         if (uses(4))
             exact4.configure(t);
@@ -186,7 +195,7 @@ EsrResult measureEsr(const SetFiles& files, const EsrCase& c, double seconds)
             }
         }
         esr.push_back(f3 && den > 0.0 && std::isfinite(num) ? num / den : HUGE_VAL);
-        result.unconverged += ref4.failures() + (ref4.settled ? 0 : 1);
+        result.unconverged += ref4.failures() + (ref4.settled ? 0 : 1) + n4.solveFailures;
     }
     return result;
 }

@@ -3,6 +3,7 @@
 // blocks with the port solve (same matrices, same operating points), as the
 // error-to-signal ratio ESR = sum (y_net - y_ref)^2 / sum y_ref^2 of the chain
 // output after 0.1 s of settling.
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ struct EsrCase
     /// Blocks (bit k-1 for block k) the network chain solves by Newton instead of with its
     /// networks: the error that remains belongs to the other blocks.
     unsigned exactBlocks = 0;
+    /// Per block (index block-1): ports (bit k for port k) whose current the network chain
+    /// takes from the port solve at its own p instead of from the network (NetworkBlock::
+    /// solveCurrents): which current's error the chain hears.
+    std::array<unsigned, 4> solvedPorts{};
 };
 
 /// Input signal (volts at block 1) of a named test: "pluck-20", "pluck-6" at Input

@@ -1,6 +1,6 @@
 // ravlin-accuracy: ESR of the trained chain against the reference chain.
 // Usage: ravlin-accuracy --models DIR [--quick] [--jobs N] [--report FILE] [--riff WAV]
-//        [--exact BLOCKS] [--gain N] [--rate HZ] [--set eh|rsd]
+//        [--exact BLOCKS] [--solve-currents B.P,..] [--gain N] [--rate HZ] [--set eh|rsd]
 // One line per case, "ESR set=.. rate=.. gain=.. tone=.. signal=.. value=..", and
 // last "worst ESR base=<44.1/48 kHz x1> all=<any rate>".
 #include <algorithm>
@@ -17,6 +17,7 @@
 #endif
 
 #include "Accuracy.h"
+#include "BlockLayout.h"
 #include "CommandLine.h"
 #include "Jobs.h"
 #include "Rates.h"
@@ -51,6 +52,11 @@ int main(int argc, char** argv)
                    "comes from)")
         ->delimiter(',')
         ->check(CLI::Range(1, 4));
+    std::vector<std::string> solvedCurrents;
+    app.add_option("--solve-currents", solvedCurrents,
+                   "port currents the network chain takes from its blocks' port solve instead of from "
+                   "the networks, as BLOCK.PORT, e.g. 1.1,2.1 (which current's error the chain hears)")
+        ->delimiter(',');
     app.add_option("--gain", onlyGain, "only this Gain position")->check(CLI::Range(0, 16));
     app.add_option("--rate", onlyRate, "only this effective rate, Hz");
     app.add_option("--set", onlySet, "only this valve set")->check(CLI::IsMember({"eh", "rsd"}));
@@ -58,6 +64,26 @@ int main(int argc, char** argv)
         return *exit;
     for (int b : exactBlocks)
         exact |= 1u << (b - 1);
+    std::array<unsigned, 4> solvedPorts{};
+    for (const std::string& bp : solvedCurrents)
+    {
+        int block = 0, port = -1;
+        char end = 0;
+        const bool parsed = std::sscanf(bp.c_str(), "%d.%d%c", &block, &port, &end) == 2 && block >= 1 && block <= 4;
+        const BlockLayout layout = blockLayout(parsed ? block : 1);
+        const bool produced = parsed
+                              && std::find(layout.outputs.begin(), layout.outputs.begin() + layout.outputCount, port)
+                                     != layout.outputs.begin() + layout.outputCount;
+        if (!produced)
+        {
+            std::fprintf(stderr,
+                         "ravlin-accuracy: --solve-currents %s: not BLOCK.PORT with a port whose current the "
+                         "block's network gives\n",
+                         bp.c_str());
+            return 2;
+        }
+        solvedPorts[static_cast<std::size_t>(block - 1)] |= 1u << port;
+    }
     const std::vector<double> rates = effectiveRates();
     std::vector<std::unique_ptr<SetFiles>> sets;
     for (ValveSet set : {ValveSet::fresh, ValveSet::aged})
@@ -151,6 +177,7 @@ int main(int argc, char** argv)
                     c.tones = base ? tones : highTones;
                     c.signal = sig;
                     c.exactBlocks = exact;
+                    c.solvedPorts = solvedPorts;
                     cases.push_back(c);
                 }
         }

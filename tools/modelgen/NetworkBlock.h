@@ -8,6 +8,7 @@
 
 #include "ModelData.h"
 #include "OperatingTable.h"
+#include "circuit/PortSolver.h"
 #include "circuit/ReferenceChain.h"
 
 namespace ravlin::modelgen {
@@ -20,6 +21,12 @@ public:
     const PositionData* position = nullptr;
     const TrainedNet* last = nullptr; ///< network evaluated by the previous step
     BlockLayout layout;
+    /// Ports (bit k for port k) whose current comes from the port solve of the block's own
+    /// equations at the network's p instead of from the network: the block otherwise steps
+    /// as before, so the error left shows what the other currents' errors cost. Set by
+    /// solveCurrents.
+    unsigned solvedPorts = 0;
+    long solveFailures = 0; ///< steps whose port solve did not converge
 
     /// Standard triodes for the linear part (as the run-time's circuit models), the
     /// position's network, and the state at the table entry for `rate`. False when
@@ -29,6 +36,7 @@ public:
         layout = file.layout;
         position = &file.positions[std::min<std::size_t>(index, file.positions.size() - 1)];
         last = &position->nets[0];
+        positionIndex = index;
         configureBlock(model, ValveSet::fresh, rate, index);
         constexpr int NV = Model::Traits::NV, NI = Model::Traits::NI, NX = Model::Traits::NX;
         const double* e = tableEntry<Model>(position->table, rate);
@@ -41,6 +49,15 @@ public:
         for (int c = 0; c < NX; ++c)
             model.x[c] = e[1 + NV + NI + c];
         return true;
+    }
+
+    /// Takes the currents of `ports` (bit k for port k) from the port solve with the
+    /// triodes of `set`, at the rate and position configured before.
+    void solveCurrents(unsigned ports, ValveSet set)
+    {
+        solvedPorts = ports;
+        configureBlock(solver, set, model.sampleRate, positionIndex);
+        solver.v = model.p + solver.K * model.i; // the stored operating point
     }
 
     double step(double input) noexcept
@@ -65,6 +82,17 @@ public:
             }
         }
         last->evaluate(z, out);
+        if (solvedPorts != 0)
+        {
+            if (!solvePorts(solver, m.p, solver.K, 1e-10, 100).converged)
+                ++solveFailures;
+            for (int o = 0; o < layout.outputCount; ++o)
+            {
+                const int port = layout.outputs[static_cast<std::size_t>(o)];
+                if ((solvedPorts >> port & 1u) != 0)
+                    out[o] = solver.i[port];
+            }
+        }
         for (int o = 0; o < layout.outputCount; ++o)
             m.i[layout.outputs[static_cast<std::size_t>(o)]] = out[o];
         m.xNext = m.A * m.x + m.B * m.u + m.C * m.i;
@@ -72,6 +100,10 @@ public:
         m.y = m.D * m.x + m.E * m.u + m.F * m.i;
         return m.y[0];
     }
+
+private:
+    unsigned positionIndex = 0;
+    Model solver{44100.0}; ///< the block with its set's triodes, for solvedPorts
 };
 
 } // namespace ravlin::modelgen
