@@ -1,8 +1,7 @@
 #pragma once
 // One block step on two lanes: the same linear expressions as the scalar step (BlockStepFormulas.h)
 // on lane vectors, the network input per lane where the projections differ, and the two lanes'
-// networks side by side. Part of the per-instruction-set build of
-// StereoKernel.h.
+// networks side by side. Part of the per-instruction-set build of StereoKernel.h.
 #ifndef RAVLIN_KERNEL_NS
 #error "define RAVLIN_KERNEL_NS before including StereoBlockStep.h"
 #endif
