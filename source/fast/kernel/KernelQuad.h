@@ -5,6 +5,8 @@
 #error "define RAVLIN_KERNEL_NS before including KernelQuad.h"
 #endif
 
+#include <cstdint>
+
 #include "dsp/ForceInline.h"
 #include "fast/kernel/LaneVectors.h"
 
@@ -27,11 +29,15 @@ RAVLIN_FORCE_INLINE void qstore(double* p, Quad q) noexcept { store4(p, q.v); }
 RAVLIN_FORCE_INLINE Quad qsplat(double x) noexcept { return {lanes::splat4(x)}; }
 RAVLIN_FORCE_INLINE Quad operator+(Quad a, Quad b) noexcept { return {a.v + b.v}; }
 RAVLIN_FORCE_INLINE Quad operator*(Quad a, Quad b) noexcept { return {a.v * b.v}; }
-/// t / (|t| + 1), |t| as the scalar code forms it (t < 0 ? -t : t).
+/// t / (|t| + 1), |t| by clearing the sign bit: one AND instead of a compare, a negation and
+/// a blend. |t| + 1 equals the scalar code's (t < 0 ? -t : t) + 1 for every t (-0 and +0 give
+/// the same sum), so the results do too.
 RAVLIN_FORCE_INLINE Quad softsign(Quad t) noexcept
 {
-    const v4d zero = lanes::splat4(0.0);
-    return {t.v / ((t.v < zero ? -t.v : t.v) + lanes::splat4(1.0))};
+    typedef std::int64_t v4i __attribute__((vector_size(32)));
+    const v4i magnitude = {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
+    const v4d a = reinterpret_cast<v4d>(reinterpret_cast<v4i>(t.v) & magnitude);
+    return {t.v / (a + lanes::splat4(1.0))};
 }
 /// low if v < low, 1 if v > 1, else v (a NaN passes).
 RAVLIN_FORCE_INLINE Quad clamp(Quad v, double low) noexcept
@@ -65,10 +71,13 @@ RAVLIN_FORCE_INLINE void qstore(double* p, Quad q) noexcept
 RAVLIN_FORCE_INLINE Quad qsplat(double x) noexcept { return {lanes::splat2(x), lanes::splat2(x)}; }
 RAVLIN_FORCE_INLINE Quad operator+(Quad a, Quad b) noexcept { return {a.lo + b.lo, a.hi + b.hi}; }
 RAVLIN_FORCE_INLINE Quad operator*(Quad a, Quad b) noexcept { return {a.lo * b.lo, a.hi * b.hi}; }
+/// t / (|t| + 1), |t| by clearing the sign bit (as the four-wide form).
 RAVLIN_FORCE_INLINE v2d softsign2(v2d t) noexcept
 {
-    const v2d zero = lanes::splat2(0.0);
-    return t / ((t < zero ? -t : t) + lanes::splat2(1.0));
+    typedef std::int64_t v2i __attribute__((vector_size(16)));
+    const v2i magnitude = {INT64_MAX, INT64_MAX};
+    const v2d a = reinterpret_cast<v2d>(reinterpret_cast<v2i>(t) & magnitude);
+    return t / (a + lanes::splat2(1.0));
 }
 RAVLIN_FORCE_INLINE Quad softsign(Quad t) noexcept { return {softsign2(t.lo), softsign2(t.hi)}; }
 RAVLIN_FORCE_INLINE v2d clamp2(v2d v, v2d lo) noexcept
