@@ -9,6 +9,7 @@
 
 #include "HeldOut.h"
 #include "Jobs.h"
+#include "MarginCopies.h"
 #include "OperatingTable.h"
 #include "Pairs.h"
 #include "Rates.h"
@@ -37,6 +38,8 @@ std::string BuildOptions::describe() const
     s << " candidates " << candidates << ' ' << heldOutSeconds;
     if (clampCurrent > 0.0)
         s << " clamp-current " << clampCurrent;
+    if (marginInInputs)
+        s << " margin-in-inputs";
     s << " loop " << loop.window << ' ' << loop.windows << ' ' << loop.every << ' ' << loop.iterations << ' '
       << loop.stateWeight << ' ' << loop.localFloor << ' ' << loopSeconds << " loop-rates";
     for (double r : loopRates)
@@ -90,6 +93,18 @@ PortCloud trainingCloud(const PortCloud& cloud, int points, std::uint64_t seed)
     return withMargin(base, 4, 1, 0.003, seed);
 }
 
+/// The same for a block whose network does not see every port: the margin copies move only
+/// the network's inputs (MarginCopies.h). `model` configured for the cloud's setting.
+template <class Model>
+PortCloud trainingCloud(Model& model, const BlockLayout& layout, const PortCloud& cloud, int points, std::uint64_t seed,
+                        const BuildOptions& options)
+{
+    if (!options.marginInInputs)
+        return trainingCloud(cloud, points, seed);
+    const std::size_t stride = std::max<std::size_t>(1, cloud.size() / static_cast<std::size_t>(std::max(1, points)));
+    return withInputMargin(model, thinned(cloud, stride), layout, 4, 1, 0.003, seed);
+}
+
 std::string fitLine(const char* set, int block, const std::string& where, const FitReport& r)
 {
     char buf[200];
@@ -100,7 +115,7 @@ std::string fitLine(const char* set, int block, const std::string& where, const 
 
 /// Fits `net` to the data: from scratch (seeded) or from its current weights.
 FitReport fit(TrainedNet& net, const Dataset& data, const BlockLayout& layout, bool warm, int iterations,
-              std::uint64_t seed, double clampCurrent)
+              std::uint64_t seed, const BuildOptions& options)
 {
     if (!warm)
         net.shape(layout.featureCount, layout.hidden, layout.outputCount, layout.clamp);
@@ -108,7 +123,7 @@ FitReport fit(TrainedNet& net, const Dataset& data, const BlockLayout& layout, b
     o.maxIterations = iterations;
     o.seed = seed;
     o.steepest = layout.steepest;
-    o.clampCurrent = clampCurrent;
+    o.clampCurrent = options.clampCurrent;
     TrainedNet ranges = net;
     setRangesFromData(ranges, data, o);
     ranges.roundToFloat(); // ranges as the file keeps them, before the weights adapt to them
@@ -280,9 +295,16 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                                                                                                 bool warm) {
             std::vector<BlockFileData>& files = block == 1 ? sw->block1 : sw->block2;
             const BlockLayout& layout = files[0].layout;
-            const PortCloud cloud =
-                trainingCloud(sw->clouds[g].block[static_cast<std::size_t>(block - 1)],
-                              block == 1 ? options.pointsBlock1 : options.pointsPerNet, seedOf(sw->set, block, g));
+            const PortCloud& played = sw->clouds[g].block[static_cast<std::size_t>(block - 1)];
+            PortCloud cloud;
+            if (block == 1)
+            {
+                Block1Circuit m(kPlainRate);
+                configureBlock(m, sw->set, kPlainRate, g);
+                cloud = trainingCloud(m, layout, played, options.pointsBlock1, seedOf(sw->set, block, g), options);
+            }
+            else
+                cloud = trainingCloud(played, options.pointsPerNet, seedOf(sw->set, block, g));
             std::vector<double> table;
             const bool ok = block == 1 ? operatingTable<Block1Circuit>(sw->set, g, rates,
                                                                        std::vector<double>(rates.size(), 0.0), table)
@@ -322,8 +344,7 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                                                     : options.iterationsCold;
                 std::string where =
                     "gain=" + std::to_string(g) + " rate=" + std::to_string(static_cast<long>(gainRates[k]));
-                FitReport r =
-                    fit(pos.nets[0], data, layout, start, iterations, seedOf(sw->set, block, g), options.clampCurrent);
+                FitReport r = fit(pos.nets[0], data, layout, start, iterations, seedOf(sw->set, block, g), options);
                 if (block == 2 && k == 0 && options.candidates > 1)
                 {
                     // Further candidates from scratch with seeds of their own; the one that
@@ -337,9 +358,9 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                     PositionData trial = pos;
                     for (int c = 1; c < options.candidates; ++c)
                     {
-                        const FitReport rc = fit(trial.nets[0], data, layout, false, options.iterationsBlock2,
-                                                 seedOf(sw->set, block, g) ^ (static_cast<std::uint64_t>(c) << 48),
-                                                 options.clampCurrent);
+                        const FitReport rc =
+                            fit(trial.nets[0], data, layout, false, options.iterationsBlock2,
+                                seedOf(sw->set, block, g) ^ (static_cast<std::uint64_t>(c) << 48), options);
                         const double esr = score(trial);
                         std::snprintf(buf, sizeof buf, ",%.3g", esr);
                         where += buf;
@@ -399,7 +420,10 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
             jobs.push_back(
                 {"block 3", 30.0, [sw, from, to, setName, &options, &rates, &block3Rates, &note, &report, &reportLock] {
                      const BlockLayout layout = blockLayout(3);
-                     const PortCloud cloud = trainingCloud(sw->pooled[2], options.pointsPerNet, seedOf(sw->set, 3, 0));
+                     Block3Circuit plain(kPlainRate);
+                     configureBlock(plain, sw->set, kPlainRate, 0);
+                     const PortCloud cloud = trainingCloud(plain, layout, sw->pooled[2], options.pointsPerNet,
+                                                           seedOf(sw->set, 3, 0), options);
                      std::vector<double> inputs(rates.size());
                      for (std::size_t k = 0; k < rates.size(); ++k)
                          inputs[k] = sw->restOutput[k][1];
@@ -444,7 +468,7 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                              const FitReport r = fit(
                                  net, regionPairs, layout, warm, warm ? options.iterationsWarm : options.iterationsCold,
                                  seedOf(sw->set, 3, static_cast<unsigned>(k * 8 + static_cast<std::size_t>(region))),
-                                 options.clampCurrent);
+                                 options);
                              net.regionLow[0] = lo;
                              net.regionHigh[0] = hi;
                              net.roundToFloat();
@@ -489,7 +513,7 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                                         const FitReport r =
                                             fit(pos.nets[0], data, layout, previous != nullptr,
                                                 previous ? options.iterationsBlock4 : options.iterationsCold,
-                                                seedOf(sw->set, 4, index), options.clampCurrent);
+                                                seedOf(sw->set, 4, index), options);
                                         if (!operatingTable<Block4Circuit>(sw->set, index, rates, inputs, pos.table))
                                             ++failed;
                                         worst = std::max(worst, r.maxError);

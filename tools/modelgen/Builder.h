@@ -35,6 +35,9 @@ struct BuildOptions
     double heldOutSeconds = 0.4; ///< length of that held-out signal, s
     /// Targets within this many amperes of a lower clamp count as on it (FitOptions).
     double clampCurrent = 0.0;
+    /// Margin copies of blocks 1 and 3 made in the network's own inputs, the ports the network
+    /// does not see held (MarginCopies.h); off: every port voltage moved (withMargin).
+    bool marginInInputs = false;
     /// Blocks 1 and 2 at the base rates, after the pointwise fit: refined in the block's own
     /// loop (InLoop.h) on a reference run of `loopSeconds`, kept only when the block then
     /// plays closer to the port solve on a run of another signal. Window 256 steps, 80
