@@ -86,23 +86,33 @@ std::uint64_t seedOf(ValveSet set, int block, unsigned position)
            ^ position;
 }
 
-PortCloud trainingCloud(const PortCloud& cloud, int points, std::uint64_t seed)
+/// About `points` of the played points, evenly spread over the run.
+PortCloud playedPoints(const PortCloud& cloud, int points)
 {
-    const std::size_t stride = std::max<std::size_t>(1, cloud.size() / static_cast<std::size_t>(std::max(1, points)));
-    const PortCloud base = thinned(cloud, stride);
-    return withMargin(base, 4, 1, 0.003, seed);
+    return thinned(cloud, std::max<std::size_t>(1, cloud.size() / static_cast<std::size_t>(std::max(1, points))));
 }
 
-/// The same for a block whose network does not see every port: the margin copies move only
-/// the network's inputs (MarginCopies.h). `model` configured for the cloud's setting.
+/// Margin copies: one of every fourth point, moved by 0.3 % of each extent.
+constexpr std::size_t kMarginStride = 4;
+constexpr int kMarginCopies = 1;
+constexpr double kMarginSpread = 0.003;
+
+PortCloud trainingCloud(const PortCloud& cloud, int points, std::uint64_t seed)
+{
+    return withMargin(playedPoints(cloud, points), kMarginStride, kMarginCopies, kMarginSpread, seed);
+}
+
+/// The same for a block whose network does not see every port: with `marginInInputs` the
+/// margin copies move only the network's inputs (MarginCopies.h). `model` configured for the
+/// cloud's setting.
 template <class Model>
 PortCloud trainingCloud(Model& model, const BlockLayout& layout, const PortCloud& cloud, int points, std::uint64_t seed,
                         const BuildOptions& options)
 {
     if (!options.marginInInputs)
         return trainingCloud(cloud, points, seed);
-    const std::size_t stride = std::max<std::size_t>(1, cloud.size() / static_cast<std::size_t>(std::max(1, points)));
-    return withInputMargin(model, thinned(cloud, stride), layout, 4, 1, 0.003, seed);
+    return withInputMargin(model, playedPoints(cloud, points), layout, kMarginStride, kMarginCopies, kMarginSpread,
+                           seed);
 }
 
 std::string fitLine(const char* set, int block, const std::string& where, const FitReport& r)
