@@ -21,9 +21,9 @@ namespace {
 const std::filesystem::path kDir = RAVLIN_MODEL_DIR;
 
 /// Largest ESR of the run-time chain accepted here: the worst measured on these cases with
-/// the committed data (4.5e-2, Fresh at 48 kHz, Gain 16; the data before it gave 6.3e-2 there)
-/// with a small margin. Far above the 1e-3 goal: blocks 1 and 2's networks at high Gain limit
-/// it (scripts/accuracy shows where).
+/// the committed data (4.3e-2, Fresh at 48 kHz, Gain 16; the two data sets before it gave 4.5e-2
+/// and 6.3e-2 there) with a small margin. Far above the 1e-3 goal: blocks 1 and 2's networks at
+/// high Gain limit it (scripts/accuracy shows where).
 constexpr double kRunTimeChainEsrBound = 0.05;
 
 struct ChainCase

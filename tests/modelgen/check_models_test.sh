@@ -4,7 +4,9 @@
 #  - a file missing, a file not listed, a size or a checksum that disagrees: the file check fails;
 #  - one bit changed in a sampled file, with the MANIFEST rewritten to match it: the file check
 #    passes and the sample comparison fails, naming the file;
-#  - a builder option that differs from the MANIFEST's: the full check fails before any training.
+#  - a builder option that differs from the MANIFEST's: the full check fails before any training;
+#  - the MANIFEST records the build options it is written with, and none of the flags that only
+#    steer a run (--out, --jobs, --verbose, --force).
 # Usage: check_models_test.sh REPO BUILD_DIR BUILDER   (the sample: BUILD_DIR/model-sample, made by
 # scripts/check-models; made here when missing)
 set -euo pipefail
@@ -68,5 +70,25 @@ sed -i 's/^options \(.*\) candidates \([0-9]*\)/options \1 candidates 9\2/' "$tm
 grep -q "candidates 9" "$tmp/models/MANIFEST" || { echo "FAIL: could not change the option in the copy"; exit 1; }
 expect fail "a builder option that is not this builder's" env RAVLIN_BUILD_DIR="$build" "$check" "$tmp/models"
 grep -q "options are not this builder's" "$tmp/out" || { echo "FAIL: the full check did not name the options"; failures=$((failures + 1)); }
+
+fresh_copy
+options_of() { grep '^options ' "$1"; }
+"$repo/scripts/write-manifest" "$builder" "$tmp/models" --no-margin-in-inputs --clamp-current 1e-9
+built_with="$(options_of "$tmp/models/MANIFEST")"
+asked="$("$builder" --describe --no-margin-in-inputs --clamp-current 1e-9 | grep '^options ')"
+default="$("$builder" --describe | grep '^options ')"
+if [ "$built_with" != "$asked" ] || [ "$built_with" = "$default" ]; then
+  echo "FAIL: the MANIFEST does not record the options it was written with: $built_with"
+  failures=$((failures + 1))
+else
+  echo "ok: the MANIFEST records the build options"
+fi
+"$repo/scripts/write-manifest" "$builder" "$tmp/models" --out "$tmp/elsewhere" --jobs 1 --verbose --force
+if [ "$(options_of "$tmp/models/MANIFEST")" != "$default" ]; then
+  echo "FAIL: a flag that only steers the run changed the recorded options"
+  failures=$((failures + 1))
+else
+  echo "ok: the run's own flags leave the recorded options alone"
+fi
 
 [ "$failures" -eq 0 ] && echo "all model-data checks behave" || exit 1

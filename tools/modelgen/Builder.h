@@ -36,8 +36,10 @@ struct BuildOptions
     /// Targets within this many amperes of a lower clamp count as on it (FitOptions).
     double clampCurrent = 0.0;
     /// Margin copies of blocks 1 and 3 made in the network's own inputs, the ports the network
-    /// does not see held (MarginCopies.h); off: every port voltage moved (withMargin).
-    bool marginInInputs = false;
+    /// does not see held (MarginCopies.h); off: every port voltage moved (withMargin), as the
+    /// data of builder 5 was made. On, block 1's pointwise error at Gain 12 (Aged, 48 kHz) fell
+    /// from 2.5e-3 to 7.9e-4 of range and the chain's on our own signals by 14 % (geometric mean).
+    bool marginInInputs = true;
     /// Blocks 1 and 2 at the base rates, after the pointwise fit: refined in the block's own
     /// loop (InLoop.h) on a reference run of `loopSeconds`, kept only when the block then
     /// plays closer to the port solve on a run of another signal. Window 256 steps, 80

@@ -59,8 +59,9 @@ int main(int argc, char** argv)
     app.add_option("--clamp-current", options.clampCurrent,
                    "amperes within which a target counts as on a lower clamp (0: only a target exactly on it)")
         ->check(CLI::Range(0.0, 1e-6));
-    app.add_flag("--margin-in-inputs", options.marginInInputs,
-                 "blocks 1 and 3: margin copies move only the network's inputs, the other ports held");
+    app.add_flag("--margin-in-inputs,!--no-margin-in-inputs", options.marginInInputs,
+                 "blocks 1 and 3: margin copies move only the network's inputs, the other ports held "
+                 "(default; --no-margin-in-inputs moves every port voltage)");
     app.add_flag("--small", small, "a small, quick build (tests)");
     app.add_flag("--force", force, "build even when the folder is up to date");
     app.add_flag("--verbose", options.verbose, "print the training report");

@@ -16,6 +16,7 @@
 
 #include "BlockLayout.h"
 #include "Clouds.h"
+#include "Pairs.h"
 #include "Rng.h"
 #include "circuit/PortSolver.h"
 
@@ -32,36 +33,28 @@ PortCloud withInputMargin(Model& model, const PortCloud& cloud, const BlockLayou
 {
     using VecV = std::decay_t<decltype(model.v)>;
     constexpr int NV = VecV::RowsAtCompileTime;
-    const auto portsOf = [&model, &cloud](std::size_t k) {
-        for (int c = 0; c < NV; ++c)
-            model.v[c] = cloud.point(k)[c];
-        model.evaluateNonlinearity();
-        model.storeCurrents();
-        return VecV(model.v - model.K * model.i);
-    };
-    std::vector<double> lo(NV, HUGE_VAL), hi(NV, -HUGE_VAL);
+    // Each point's p = v - K f(v), and the extent of every port's p over the cloud.
+    std::vector<VecV> ports(cloud.size());
+    VecV lo = VecV::Constant(HUGE_VAL), hi = VecV::Constant(-HUGE_VAL);
     for (std::size_t k = 0; k < cloud.size(); ++k)
     {
-        const VecV p = portsOf(k);
-        for (int c = 0; c < NV; ++c)
-        {
-            lo[static_cast<std::size_t>(c)] = std::min(lo[static_cast<std::size_t>(c)], p[c]);
-            hi[static_cast<std::size_t>(c)] = std::max(hi[static_cast<std::size_t>(c)], p[c]);
-        }
+        ports[k] = portsOfPoint(model, cloud, k);
+        lo = lo.cwiseMin(ports[k]);
+        hi = hi.cwiseMax(ports[k]);
     }
     PortCloud out = cloud;
     Rng rng(seed);
     double v[NV];
     for (std::size_t k = 0; k < cloud.size(); k += std::max<std::size_t>(1, stride))
     {
-        const VecV base = portsOf(k);
+        const VecV& base = ports[k];
         for (int copy = 0; copy < copies; ++copy)
         {
             VecV p = base;
             for (int f = 0; f < layout.featureCount; ++f)
             {
-                const auto c = static_cast<std::size_t>(layout.features[static_cast<std::size_t>(f)]);
-                p[static_cast<long>(c)] += spread * (hi[c] - lo[c]) * rng.normal();
+                const int c = layout.features[static_cast<std::size_t>(f)];
+                p[c] += spread * (hi[c] - lo[c]) * rng.normal();
             }
             for (int c = 0; c < NV; ++c)
                 model.v[c] = cloud.point(k)[c];

@@ -12,6 +12,17 @@
 
 namespace ravlin::modelgen {
 
+/// p = v - K f(v) of point `k` of the cloud; leaves model.v at the point and model.i = f(v).
+template <class Model>
+auto portsOfPoint(Model& model, const PortCloud& cloud, std::size_t k)
+{
+    for (int c = 0; c < static_cast<int>(model.v.size()); ++c)
+        model.v[c] = cloud.point(k)[c];
+    model.evaluateNonlinearity();
+    model.storeCurrents();
+    return (model.v - model.K * model.i).eval();
+}
+
 /// `model` must already be configured (valve set, rate, position, coefficients).
 template <class Model>
 void addPairs(Model& model, const PortCloud& cloud, const BlockLayout& layout, Dataset& data, double weight = 1.0)
@@ -21,13 +32,9 @@ void addPairs(Model& model, const PortCloud& cloud, const BlockLayout& layout, D
     double x[4], y[4];
     for (std::size_t k = 0; k < cloud.size(); ++k)
     {
-        for (int c = 0; c < layout.ports; ++c)
-            model.v[c] = cloud.point(k)[c];
-        model.evaluateNonlinearity();
-        model.storeCurrents();
+        const auto p = portsOfPoint(model, cloud, k);
         if (!model.i.allFinite())
             continue;
-        const auto p = (model.v - model.K * model.i).eval();
         for (int f = 0; f < layout.featureCount; ++f)
             x[f] = p[layout.features[static_cast<std::size_t>(f)]];
         for (int o = 0; o < layout.outputCount; ++o)
