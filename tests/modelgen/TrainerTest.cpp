@@ -1,5 +1,6 @@
 // The trainer fits known functions through the clamped mapping the run-time evaluates.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -276,4 +277,59 @@ TEST(Network, ClampedEvaluationMapsOutputsAsTheRunTime)
     x = 2.0; // normalised +1, hidden sum 2 -> softsign 2/3
     net.evaluate(&x, &y);
     EXPECT_NEAR(y, 2.0 * (2.0 / 3.0) + 1.0, 1e-15);
+}
+
+TEST(Trainer, ACurrentThatBarelyConductsGivesWayToTheSignalCurrent)
+{
+    // Block 1 at the lowest Gain: a plate current of milliamperes the signal runs through, and
+    // a grid that only just conducts, a few tens of nanoamperes switching on sharply at the top
+    // of the swing. Normalised by its own span the grid current is as loud as the plate
+    // current, and the shared units spend themselves on it.
+    Dataset data;
+    data.inputs = 2;
+    data.outputs = 2;
+    Rng rng(29);
+    for (int k = 0; k < 1200; ++k)
+    {
+        const double x[2] = {rng.uniform(-4.0, 1.0), rng.uniform(150.0, 250.0)};
+        const double drive = x[0] + x[1] / 100.0;
+        const double y[2] = {1.5e-3 * std::pow(std::log1p(std::exp(1.5 * drive)), 1.4),
+                             5e-8 * std::pow(std::log1p(std::exp(40.0 * (x[0] - 0.6))) / 40.0, 1.5)};
+        data.add(x, y);
+    }
+    // Each output's rms error in amperes, fitted from one seed with or without the floor.
+    const auto errors = [&data](double currentFloor, std::uint64_t seed) {
+        TrainedNet net;
+        net.shape(2, 6, 2, Clamp::bipolar);
+        FitOptions o;
+        o.maxIterations = 200;
+        o.seed = seed;
+        o.currentFloor = currentFloor;
+        setRangesFromData(net, data, o);
+        net.roundToFloat();
+        fitNetwork(net, data, o, false);
+        net.roundToFloat();
+        double sum[2] = {0.0, 0.0};
+        for (std::size_t s = 0; s < data.size(); ++s)
+        {
+            double out[2];
+            net.evaluate(&data.x[2 * s], out);
+            for (int k = 0; k < 2; ++k)
+                sum[k] += std::pow(out[k] - data.y[2 * s + static_cast<std::size_t>(k)], 2.0);
+        }
+        return std::array<double, 2>{std::sqrt(sum[0] / static_cast<double>(data.size())),
+                                     std::sqrt(sum[1] / static_cast<double>(data.size()))};
+    };
+    // Which local optimum a fit finds depends on its start, so the comparison is over four
+    // starts: the plate current comes out clearly closer (geometric mean), and the grid
+    // current's error stays far below any current that would move a grid (a nanoampere
+    // through a megohm is a millivolt).
+    double logRatio = 0.0;
+    for (std::uint64_t seed = 1; seed <= 4; ++seed)
+    {
+        const auto alike = errors(0.0, seed), floored = errors(1e-6, seed);
+        logRatio += std::log(floored[0] / alike[0]) / 4.0;
+        EXPECT_LT(floored[1], 2e-9) << seed;
+    }
+    EXPECT_LT(std::exp(logRatio), 0.6);
 }

@@ -38,6 +38,8 @@ std::string BuildOptions::describe() const
     s << " candidates " << candidates << ' ' << heldOutSeconds;
     if (clampCurrent > 0.0)
         s << " clamp-current " << clampCurrent;
+    if (currentFloor > 0.0)
+        s << " current-floor " << currentFloor;
     if (marginInInputs)
         s << " margin-in-inputs";
     s << " loop " << loop.window << ' ' << loop.windows << ' ' << loop.every << ' ' << loop.iterations << ' '
@@ -134,6 +136,7 @@ FitReport fit(TrainedNet& net, const Dataset& data, const BlockLayout& layout, b
     o.seed = seed;
     o.steepest = layout.steepest;
     o.clampCurrent = options.clampCurrent;
+    o.currentFloor = options.currentFloor;
     TrainedNet ranges = net;
     setRangesFromData(ranges, data, o);
     ranges.roundToFloat(); // ranges as the file keeps them, before the weights adapt to them

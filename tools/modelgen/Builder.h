@@ -35,6 +35,9 @@ struct BuildOptions
     double heldOutSeconds = 0.4; ///< length of that held-out signal, s
     /// Targets within this many amperes of a lower clamp count as on it (FitOptions).
     double clampCurrent = 0.0;
+    /// Outputs whose current spans less than this many amperes weigh in the fit in proportion
+    /// to their span (FitOptions::currentFloor); 0: every output alike.
+    double currentFloor = 0.0;
     /// Margin copies of blocks 1 and 3 made in the network's own inputs, the ports the network
     /// does not see held (MarginCopies.h); off: every port voltage moved (withMargin), as the
     /// data of builder 5 was made. On, block 1's pointwise error at Gain 12 (Aged, 48 kHz) fell

@@ -59,6 +59,10 @@ int main(int argc, char** argv)
     app.add_option("--clamp-current", options.clampCurrent,
                    "amperes within which a target counts as on a lower clamp (0: only a target exactly on it)")
         ->check(CLI::Range(0.0, 1e-6));
+    app.add_option("--current-floor", options.currentFloor,
+                   "amperes below which an output's span makes it weigh less in the fit, in proportion (0: every "
+                   "output alike)")
+        ->check(CLI::Range(0.0, 1e-3));
     app.add_flag("--margin-in-inputs,!--no-margin-in-inputs", options.marginInInputs,
                  "blocks 1 and 3: margin copies move only the network's inputs, the other ports held "
                  "(default; --no-margin-in-inputs moves every port voltage)");

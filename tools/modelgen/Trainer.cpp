@@ -30,13 +30,16 @@ class NetworkResiduals final : public ceres::CostFunction
 {
 public:
     NetworkResiduals(const TrainedNet& shape, const std::vector<double>& xn, const std::vector<double>& tn,
-                     const std::vector<double>& w, double clampCurrent)
+                     const std::vector<double>& w, double clampCurrent, double currentFloor)
         : net(shape), xNorm(xn), tNorm(tn), weights(w)
     {
         // Per output: the normalised target at or below which a target counts as on the
-        // lower clamp (the clamp's current plus `clampCurrent`).
+        // lower clamp (the clamp's current plus `clampCurrent`), and the output's weight.
         for (int o = 0; o < net.outputs; ++o)
+        {
             clampEdge.push_back(-1.0 + clampCurrent / net.scale(o));
+            outputWeight.push_back(currentFloor > 0.0 ? std::min(1.0, net.scale(o) / currentFloor) : 1.0);
+        }
         const std::size_t count = xn.size() / static_cast<std::size_t>(net.inputs);
         set_num_residuals(static_cast<int>(count) * net.outputs);
         mutable_parameter_block_sizes()->push_back(static_cast<int>(net.weights.size()));
@@ -64,9 +67,10 @@ public:
                 act[j] = t * d;
                 slope[j] = net.hiddenGain * d * d;
             }
-            const double ws = weights.empty() ? 1.0 : weights[s];
+            const double wp = weights.empty() ? 1.0 : weights[s];
             for (int o = 0; o < m; ++o)
             {
+                const double ws = wp * outputWeight[o];
                 const double* wo = p + outBase + static_cast<std::size_t>(o) * (h + 1);
                 double sum = wo[h];
                 for (int j = 0; j < h; ++j)
@@ -113,6 +117,7 @@ private:
     const std::vector<double>& tNorm;
     const std::vector<double>& weights;
     std::vector<double> clampEdge;
+    std::vector<double> outputWeight;
 };
 
 void normalise(const TrainedNet& net, const Dataset& data, std::vector<double>& xn, std::vector<double>& tn)
@@ -327,7 +332,7 @@ FitReport fitNetwork(TrainedNet& net, const Dataset& data, const FitOptions& opt
     ceres::Problem::Options problemOptions;
     problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
     ceres::Problem problem(problemOptions);
-    NetworkResiduals cost(net, xn, tn, data.weight, options.clampCurrent);
+    NetworkResiduals cost(net, xn, tn, data.weight, options.clampCurrent, options.currentFloor);
     problem.AddResidualBlock(&cost, nullptr, net.weights.data());
 
     ceres::Solver::Options solverOptions;
@@ -387,6 +392,7 @@ FitReport fitNetworkPerOutput(TrainedNet& net, const Dataset& data, const FitOpt
             single.y[s] = data.y[s * static_cast<std::size_t>(m) + static_cast<std::size_t>(o)];
         FitOptions partOptions = options;
         partOptions.seed = options.seed * 31u + static_cast<std::uint64_t>(o) + 1u;
+        partOptions.currentFloor = 0.0; // units of its own: no other output to give way to
         const FitReport r = fitNetwork(part, single, partOptions, warmStart);
         iterations = std::max(iterations, r.iterations);
         std::copy_n(part.weights.begin(), partOut, assembled.begin() + static_cast<std::ptrdiff_t>(first * (n + 1)));
