@@ -155,14 +155,31 @@ EsrResult measureEsr(const SetFiles& files, const EsrCase& c, double seconds)
         exact.configure(s);
     const auto uses = [&c](int block) { return (c.exactBlocks >> (block - 1) & 1u) != 0; };
     std::vector<double> refMid(in.size()), netMid(in.size());
+    // Blocks 1 and 2's outputs, kept for the bands.
+    const std::size_t kept = c.bands ? in.size() : 0;
+    std::vector<double> ref1(kept), net1(kept), ref2(kept), net2(kept);
     for (std::size_t n = 0; n < in.size(); ++n)
     {
-        refMid[n] = ref.b3.step(ref.b2.step(ref.b1.step(in[n])));
+        const double r1 = ref.b1.step(in[n]);
+        const double r2 = ref.b2.step(r1);
+        refMid[n] = ref.b3.step(r2);
         if (!f3)
             continue;
         const double y1 = uses(1) ? exact.b1.step(in[n]) : n1.step(in[n]);
         const double y2 = uses(2) ? exact.b2.step(y1) : n2.step(y1);
         netMid[n] = uses(3) ? exact.b3.step(y2) : n3.step(y2);
+        if (c.bands)
+        {
+            ref1[n] = r1;
+            net1[n] = y1;
+            ref2[n] = r2;
+            net2[n] = y2;
+        }
+    }
+    if (c.bands)
+    {
+        result.bands.push_back(bandShares(ref1, net1, c.rate, settle));
+        result.bands.push_back(bandShares(ref2, net2, c.rate, settle));
     }
     std::vector<double>& esr = result.esr;
     result.unconverged =
@@ -181,10 +198,16 @@ EsrResult measureEsr(const SetFiles& files, const EsrCase& c, double seconds)
         if (uses(4))
             exact4.configure(t);
         double num = 0.0, den = 0.0;
+        std::vector<double> refOut(kept), netOut(kept);
         for (std::size_t n = 0; n < in.size(); ++n)
         {
             const double yr = ref4.b4.step(refMid[n]);
             const double yn = uses(4) ? exact4.b4.step(netMid[n]) : n4.step(netMid[n]);
+            if (c.bands)
+            {
+                refOut[n] = yr;
+                netOut[n] = yn;
+            }
             peakOut = std::max(peakOut, std::fabs(yn));
             if (!std::isfinite(yn))
                 peakOut = HUGE_VAL;
@@ -195,6 +218,8 @@ EsrResult measureEsr(const SetFiles& files, const EsrCase& c, double seconds)
             }
         }
         esr.push_back(f3 && den > 0.0 && std::isfinite(num) ? num / den : HUGE_VAL);
+        if (c.bands)
+            result.bands.push_back(bandShares(refOut, netOut, c.rate, settle));
         result.unconverged += ref4.failures() + (ref4.settled ? 0 : 1) + n4.solveFailures;
     }
     return result;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Bands.h"
 #include "ModelData.h"
 #include "Signals.h"
 #include "circuit/ValveSets.h"
@@ -46,6 +47,8 @@ struct EsrCase
     /// takes from the port solve at its own p instead of from the network (NetworkBlock::
     /// solveCurrents): which current's error the chain hears.
     std::array<unsigned, 4> solvedPorts{};
+    /// Also where the error lies in frequency (EsrResult::bands).
+    bool bands = false;
 };
 
 /// Input signal (volts at block 1) of a named test: "pluck-20", "pluck-6" at Input
@@ -65,6 +68,9 @@ struct EsrResult
     std::vector<double> esr;
     double peak = 0.0;
     long unconverged = 0;
+    /// With EsrCase::bands: block 1's output, block 2's output, then the chain's output per tone,
+    /// each against the reference chain's at the same node (bandShares after the settling).
+    std::vector<BandShares> bands;
 };
 
 /// Seconds of settling before the error counts.

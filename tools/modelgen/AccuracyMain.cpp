@@ -1,8 +1,10 @@
 // ravlin-accuracy: ESR of the trained chain against the reference chain.
 // Usage: ravlin-accuracy --models DIR [--quick] [--jobs N] [--report FILE] [--riff WAV]
-//        [--exact BLOCKS] [--solve-currents B.P,..] [--gain N] [--rate HZ] [--set eh|rsd]
+//        [--exact BLOCKS] [--solve-currents B.P,..] [--bands] [--gain N] [--rate HZ] [--set eh|rsd]
 // One line per case, "ESR set=.. rate=.. gain=.. tone=.. signal=.. value=..", and
-// last "worst ESR base=<44.1/48 kHz x1> all=<any rate>".
+// last "worst ESR base=<44.1/48 kHz x1> all=<any rate>". With --bands, after each case's line
+// one line per node (block 1's output, block 2's, the chain's) with the signal's and the
+// error's energy per frequency band.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -57,6 +59,10 @@ int main(int argc, char** argv)
                    "port currents the network chain takes from its blocks' port solve instead of from "
                    "the networks, as BLOCK.PORT, e.g. 1.1,2.1 (which current's error the chain hears)")
         ->delimiter(',');
+    bool bands = false;
+    app.add_flag("--bands", bands,
+                 "also where each case's error lies in frequency, at blocks 1 and 2's outputs and the chain's "
+                 "(which overtones are off)");
     app.add_option("--gain", onlyGain, "only this Gain position")->check(CLI::Range(0, 16));
     app.add_option("--rate", onlyRate, "only this effective rate, Hz");
     app.add_option("--set", onlySet, "only this valve set")->check(CLI::IsMember({"eh", "rsd"}));
@@ -178,6 +184,7 @@ int main(int argc, char** argv)
                     c.signal = sig;
                     c.exactBlocks = exact;
                     c.solvedPorts = solvedPorts;
+                    c.bands = bands;
                     cases.push_back(c);
                 }
         }
@@ -220,6 +227,27 @@ int main(int argc, char** argv)
                           valveSetName(c.set), static_cast<long>(c.rate), c.gain, c.tones[t], c.signal.c_str(), value,
                           r.unconverged);
             emit(line);
+            if (c.bands)
+            {
+                // Blocks 1 and 2 once per case (they do not depend on the tone), the chain per tone.
+                const std::size_t nodes[3] = {0, 1, 2 + t};
+                const char* names[3] = {"block1", "block2", "chain"};
+                for (int node = t == 0 ? 0 : 2; node < 3; ++node)
+                {
+                    const BandShares& b = r.bands[nodes[node]];
+                    std::string text = std::string("  bands at=") + names[node] + " tone=" + std::to_string(c.tones[t]);
+                    const std::vector<double>& edges = bandEdges();
+                    for (std::size_t q = 0; q < edges.size(); ++q)
+                    {
+                        const double top = q + 1 < edges.size() ? edges[q + 1] : 0.5 * c.rate;
+                        char band[96];
+                        std::snprintf(band, sizeof band, " %.0f-%.0f Hz: signal %.1e error %.1e", edges[q], top,
+                                      b.signal[q], b.error[q]);
+                        text += band;
+                    }
+                    emit(text.c_str());
+                }
+            }
             const double v = r.unconverged == 0 && std::isfinite(e) ? e : HUGE_VAL;
             worstAll = std::max(worstAll, v);
             if (c.rate == 44100.0 || c.rate == 48000.0)
