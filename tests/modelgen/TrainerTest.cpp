@@ -13,6 +13,23 @@ using namespace ravlin::modelgen;
 
 namespace {
 
+/// `count` points drawn by `point(rng, x, y)`, which fills the inputs x and the targets y.
+template <class Point>
+Dataset sampledData(int inputs, int outputs, int count, std::uint64_t seed, Point&& point)
+{
+    Dataset d;
+    d.inputs = inputs;
+    d.outputs = outputs;
+    Rng rng(seed);
+    for (int k = 0; k < count; ++k)
+    {
+        double x[4] = {}, y[4] = {};
+        point(rng, x, y);
+        d.add(x, y);
+    }
+    return d;
+}
+
 Dataset smoothTwoInputData(int count)
 {
     Dataset d;
@@ -106,16 +123,11 @@ TEST(Trainer, PerOutputFitFollowsASwitchingStageAndAssemblesOneNetwork)
 TEST(Trainer, CurrentsThatAreExactlyZeroComeOutExactlyZero)
 {
     // A grid current: zero below the cathode voltage, a power law above it.
-    Dataset data;
-    data.inputs = 2;
-    data.outputs = 1;
-    Rng rng(21);
-    for (int k = 0; k < 800; ++k)
-    {
-        const double x[2] = {rng.uniform(-10.0, 2.0), rng.uniform(0.0, 1.0)};
-        const double y = x[0] > 0.0 ? 1e-4 * std::pow(x[0], 1.5) * (1.0 + 0.2 * x[1]) : 0.0;
-        data.add(x, &y);
-    }
+    const Dataset data = sampledData(2, 1, 800, 21, [](Rng& rng, double* x, double* y) {
+        x[0] = rng.uniform(-10.0, 2.0);
+        x[1] = rng.uniform(0.0, 1.0);
+        y[0] = x[0] > 0.0 ? 1e-4 * std::pow(x[0], 1.5) * (1.0 + 0.2 * x[1]) : 0.0;
+    });
     TrainedNet net;
     net.shape(2, 8, 1, Clamp::bipolar);
     FitOptions o;
@@ -285,18 +297,13 @@ TEST(Trainer, ACurrentThatBarelyConductsGivesWayToTheSignalCurrent)
     // a grid that only just conducts, a few tens of nanoamperes switching on sharply at the top
     // of the swing. Normalised by its own span the grid current is as loud as the plate
     // current, and the shared units spend themselves on it.
-    Dataset data;
-    data.inputs = 2;
-    data.outputs = 2;
-    Rng rng(29);
-    for (int k = 0; k < 1200; ++k)
-    {
-        const double x[2] = {rng.uniform(-4.0, 1.0), rng.uniform(150.0, 250.0)};
+    const Dataset data = sampledData(2, 2, 1200, 29, [](Rng& rng, double* x, double* y) {
+        x[0] = rng.uniform(-4.0, 1.0);
+        x[1] = rng.uniform(150.0, 250.0);
         const double drive = x[0] + x[1] / 100.0;
-        const double y[2] = {1.5e-3 * std::pow(std::log1p(std::exp(1.5 * drive)), 1.4),
-                             5e-8 * std::pow(std::log1p(std::exp(40.0 * (x[0] - 0.6))) / 40.0, 1.5)};
-        data.add(x, y);
-    }
+        y[0] = 1.5e-3 * std::pow(std::log1p(std::exp(1.5 * drive)), 1.4);
+        y[1] = 5e-8 * std::pow(std::log1p(std::exp(40.0 * (x[0] - 0.6))) / 40.0, 1.5);
+    });
     // Each output's rms error in amperes, fitted from one seed with or without the floor.
     const auto errors = [&data](double currentFloor, std::uint64_t seed) {
         TrainedNet net;
