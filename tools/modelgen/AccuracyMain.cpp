@@ -229,13 +229,8 @@ int main(int argc, char** argv)
             emit(line);
             if (c.bands)
             {
-                // Blocks 1 and 2 once per case (they do not depend on the tone), the chain per tone.
-                const std::size_t nodes[3] = {0, 1, 2 + t};
-                const char* names[3] = {"block1", "block2", "chain"};
-                for (int node = t == 0 ? 0 : 2; node < 3; ++node)
-                {
-                    const BandShares& b = r.bands[nodes[node]];
-                    std::string text = std::string("  bands at=") + names[node] + " tone=" + std::to_string(c.tones[t]);
+                const auto emitBands = [&](const char* node, const BandShares& b) {
+                    std::string text = std::string("  bands at=") + node + " tone=" + std::to_string(c.tones[t]);
                     const std::vector<double>& edges = bandEdges();
                     for (std::size_t q = 0; q < edges.size(); ++q)
                     {
@@ -246,7 +241,14 @@ int main(int argc, char** argv)
                         text += band;
                     }
                     emit(text.c_str());
+                };
+                // Blocks 1 and 2 once per case (they do not depend on the tone), the chain per tone.
+                if (t == 0)
+                {
+                    emitBands("block1", r.bands[0]);
+                    emitBands("block2", r.bands[1]);
                 }
+                emitBands("chain", r.bands[2 + t]);
             }
             const double v = r.unconverged == 0 && std::isfinite(e) ? e : HUGE_VAL;
             worstAll = std::max(worstAll, v);

@@ -34,12 +34,16 @@ public:
         : net(shape), xNorm(xn), tNorm(tn), weights(w)
     {
         // Per output: the normalised target at or below which a target counts as on the
-        // lower clamp (the clamp's current plus `clampCurrent`), and the output's weight.
+        // lower clamp (the clamp's current plus `clampCurrent`), and the output's weight,
+        // relative to the heaviest output's (one output alone always weighs 1).
         for (int o = 0; o < net.outputs; ++o)
         {
             clampEdge.push_back(-1.0 + clampCurrent / net.scale(o));
             outputWeight.push_back(currentFloor > 0.0 ? std::min(1.0, net.scale(o) / currentFloor) : 1.0);
         }
+        const double heaviest = *std::max_element(outputWeight.begin(), outputWeight.end());
+        for (double& weight : outputWeight)
+            weight /= heaviest;
         const std::size_t count = xn.size() / static_cast<std::size_t>(net.inputs);
         set_num_residuals(static_cast<int>(count) * net.outputs);
         mutable_parameter_block_sizes()->push_back(static_cast<int>(net.weights.size()));
@@ -392,7 +396,6 @@ FitReport fitNetworkPerOutput(TrainedNet& net, const Dataset& data, const FitOpt
             single.y[s] = data.y[s * static_cast<std::size_t>(m) + static_cast<std::size_t>(o)];
         FitOptions partOptions = options;
         partOptions.seed = options.seed * 31u + static_cast<std::uint64_t>(o) + 1u;
-        partOptions.currentFloor = 0.0; // units of its own: no other output to give way to
         const FitReport r = fitNetwork(part, single, partOptions, warmStart);
         iterations = std::max(iterations, r.iterations);
         std::copy_n(part.weights.begin(), partOut, assembled.begin() + static_cast<std::ptrdiff_t>(first * (n + 1)));
