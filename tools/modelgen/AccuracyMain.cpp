@@ -134,9 +134,9 @@ int main(int argc, char** argv)
         for (unsigned g = 0; g <= 16; ++g)
             gains.push_back(g);
         signals = {"own-1", "own-2"};
-        highGains = {8};
+        highGains = {0, 8, 16};
         highTones = {1687};
-        highSignals = {"own-1"};
+        highSignals = {"own-1", "own-2"};
         riffPath.clear();
     }
     if (!riffPath.empty())

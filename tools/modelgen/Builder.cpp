@@ -46,6 +46,10 @@ std::string BuildOptions::describe() const
       << loop.stateWeight << ' ' << loop.localFloor << ' ' << loopSeconds << " loop-rates";
     for (double r : loopRates)
         s << ' ' << r;
+    if (fastCloudRate > 0.0)
+        s << " fast-cloud-rate " << fastCloudRate;
+    if (block1Hidden > 0)
+        s << " block1-hidden " << block1Hidden;
     if (!blocks.empty())
     {
         s << " blocks";
@@ -72,7 +76,10 @@ struct SetWork
 {
     ValveSet set = ValveSet::fresh;
     std::array<GainClouds, kGains> clouds;
-    std::array<PortCloud, 4> pooled; ///< all Gain positions together, per block
+    std::array<PortCloud, 4> pooled;           ///< all Gain positions together, per block
+    std::array<PortCloud, kGains> fastClouds3; ///< block 3's points of runs at BuildOptions::fastCloudRate
+    std::array<long, kGains> fastFailures{};   ///< unconverged steps of those runs
+    PortCloud pooledFast3;                     ///< those points of every Gain position together
     /// Blocks 1 and 2 per rate of `gainRates` (the first, 44.1 kHz, is the plain file).
     std::vector<BlockFileData> block1, block2;
     BlockFileData block4;
@@ -239,6 +246,12 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
         for (unsigned g = 0; g < kGains; ++g)
             jobs.push_back(
                 {"clouds", 3.0, [sw, g, &options] { sw->clouds[g] = collectClouds(sw->set, g, options.cloud); }});
+        for (unsigned g = 0; g < kGains && wanted(3) && options.fastCloudRate > 0.0; ++g)
+            jobs.push_back({"fast clouds", 3.0 * options.fastCloudRate / kPlainRate, [sw, g, &options] {
+                                GainClouds c = collectClouds(sw->set, g, options.cloud, options.fastCloudRate);
+                                sw->fastClouds3[g] = std::move(c.block[2]);
+                                sw->fastFailures[g] = c.solveFailures;
+                            }});
         for (unsigned g = 0; g < kGains && wanted(2) && options.candidates > 1; ++g)
             if (inSample(g))
                 jobs.push_back({"held-out", 0.5, [sw, g, &options] {
@@ -277,9 +290,11 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
             w->pooled[static_cast<std::size_t>(b)].ports = b == 3 ? 2 : 4;
         for (unsigned g = 0; g < kGains; ++g)
         {
-            report.solveFailures += w->clouds[g].solveFailures + w->heldOut2[g].failures;
+            report.solveFailures += w->clouds[g].solveFailures + w->heldOut2[g].failures + w->fastFailures[g];
             for (std::size_t b = 0; b < 4; ++b)
                 w->pooled[b].append(w->clouds[g].block[b]);
+            w->pooledFast3.ports = 4;
+            w->pooledFast3.append(w->fastClouds3[g]);
         }
     }
 
@@ -297,6 +312,8 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
             for (BlockFileData& file : files)
             {
                 file.layout = blockLayout(block);
+                if (block == 1 && options.block1Hidden > 0)
+                    file.layout.hidden = options.block1Hidden;
                 file.positions.resize(kGains);
             }
         }
@@ -437,6 +454,18 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                      configureBlock(plain, sw->set, kPlainRate, 0);
                      const PortCloud cloud = trainingCloud(plain, layout, sw->pooled[2], options.pointsPerNet,
                                                            seedOf(sw->set, 3, 0), options);
+                     // The oversampled rates' extra points: the fast runs' played points and
+                     // every point of theirs beyond the 44.1 kHz runs' extent.
+                     PortCloud fastCloud;
+                     if (sw->pooledFast3.size() > 0)
+                     {
+                         Block3Circuit fast(options.fastCloudRate);
+                         configureBlock(fast, sw->set, options.fastCloudRate, 0);
+                         PortCloud points = playedPoints(sw->pooledFast3, options.pointsPerNet);
+                         points.append(beyondExtent(sw->pooledFast3, sw->pooled[2], options.pointsPerNet / 3));
+                         fastCloud = trainingCloud(fast, layout, points, static_cast<int>(points.size()),
+                                                   seedOf(sw->set, 3, 1), options);
+                     }
                      std::vector<double> inputs(rates.size());
                      for (std::size_t k = 0; k < rates.size(); ++k)
                          inputs[k] = sw->restOutput[k][1];
@@ -463,6 +492,8 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                          configureBlock(m, sw->set, block3Rates[k], 0);
                          Dataset data;
                          addPairs(m, cloud, layout, data);
+                         if (block3Rates[k] >= 2.0 * kPlainRate && fastCloud.size() > 0)
+                             addPairs(m, fastCloud, layout, data);
                          // The resting port voltages p follow the rate in the table's entry.
                          const double* rest = tableEntry<Block3Circuit>(table, block3Rates[k]);
                          double restX[4] = {};

@@ -53,6 +53,17 @@ struct BuildOptions
     LoopOptions loop{256, 80, 8, 30, 0.3, 0.0};
     double loopSeconds = 0.96;
     std::vector<double> loopRates = {44100.0, 48000.0};
+    /// Block 3's files at the oversampled rates (88.2 kHz and up) also learn from played points
+    /// of runs at this rate (every Gain position), and from every such point beyond the 44.1 kHz
+    /// runs' extent: at the higher rates the second stage's fast edges drive block 3's grid and
+    /// plate past anything a 44.1 kHz run reaches, and a network clamps its currents to the
+    /// range it was trained on. 0: the 44.1 kHz runs only. At 176400 the Fresh set's worst
+    /// sweep at 176.4 kHz went from 1.2e-1 to 2.8e-2 (block 3 then as good as the port solve).
+    /// Blocks 1 and 2 do not take such points: their 176.4 kHz files played worse with them.
+    double fastCloudRate = 0.0;
+    /// Hidden units of block 1's networks; 0: the layout's (BlockLayout.h). 24 played better
+    /// than 16 on our own signals with the Fresh set and clearly worse with the Aged set.
+    int block1Hidden = 0;
     std::vector<ValveSet> sets = {ValveSet::fresh, ValveSet::aged};
     /// Effective rates that get files of their own (block 3; blocks 1 and 2 except at
     /// 44.1 kHz, which their plain files serve); empty: all effective rates.

@@ -25,11 +25,11 @@ Signal trainingSignal(double sampleRate, const CloudOptions& options, std::uint6
     return s;
 }
 
-GainClouds collectClouds(ValveSet set, unsigned gain, const CloudOptions& options)
+GainClouds collectClouds(ValveSet set, unsigned gain, const CloudOptions& options, double rate)
 {
     ReferenceChain chain;
     // Block 4's tone walks the tone space across the runs.
-    const ChainSetting setting{set, 44100.0, gain, (gain * 211u + 7u * 225u) % 3375u};
+    const ChainSetting setting{set, rate, gain, (gain * 211u + 7u * 225u) % 3375u};
     chain.configure(setting);
     const Signal signal =
         trainingSignal(setting.rate, options, 0x5EEDull * 131u + gain * 7919u + static_cast<unsigned>(set));
@@ -48,6 +48,29 @@ GainClouds collectClouds(ValveSet set, unsigned gain, const CloudOptions& option
     }
     out.solveFailures = chain.failures();
     return out;
+}
+
+PortCloud beyondExtent(const PortCloud& cloud, const PortCloud& base, int points)
+{
+    std::vector<double> lo(static_cast<std::size_t>(base.ports), HUGE_VAL),
+        hi(static_cast<std::size_t>(base.ports), -HUGE_VAL);
+    for (std::size_t k = 0; k < base.size(); ++k)
+        for (int c = 0; c < base.ports; ++c)
+        {
+            lo[static_cast<std::size_t>(c)] = std::min(lo[static_cast<std::size_t>(c)], base.point(k)[c]);
+            hi[static_cast<std::size_t>(c)] = std::max(hi[static_cast<std::size_t>(c)], base.point(k)[c]);
+        }
+    PortCloud outside;
+    outside.ports = cloud.ports;
+    for (std::size_t k = 0; k < cloud.size(); ++k)
+        for (int c = 0; c < cloud.ports; ++c)
+            if (cloud.point(k)[c] < lo[static_cast<std::size_t>(c)]
+                || cloud.point(k)[c] > hi[static_cast<std::size_t>(c)])
+            {
+                outside.add(cloud.point(k));
+                break;
+            }
+    return thinned(outside, outside.size() / static_cast<std::size_t>(std::max(1, points)));
 }
 
 PortCloud thinned(const PortCloud& cloud, std::size_t stride)

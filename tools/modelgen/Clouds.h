@@ -42,9 +42,14 @@ struct CloudOptions
 /// sweep and tone bursts at levels from a soft touch up to `maxInput` volts.
 Signal trainingSignal(double sampleRate, const CloudOptions& options, std::uint64_t seed);
 
-/// Runs the reference chain (44100 Hz) at one Gain position; block 4 runs at a tone
+/// Runs the reference chain at one Gain position (at 44100 Hz unless `rate` says otherwise; the
+/// training signal synthesised at that rate, every `keepEvery`-th step kept); block 4 runs at a tone
 /// position that changes with the Gain position so the clouds see many tone loads.
-GainClouds collectClouds(ValveSet set, unsigned gain, const CloudOptions& options);
+GainClouds collectClouds(ValveSet set, unsigned gain, const CloudOptions& options, double rate = 44100.0);
+
+/// The points of `cloud` that lie outside `base`'s extent in some port (what a run at a higher
+/// rate reaches and the base rate's run does not), about `points` of them evenly spread.
+PortCloud beyondExtent(const PortCloud& cloud, const PortCloud& base, int points);
 
 /// Adds `copies` perturbed copies of every `stride`-th point: each port moved by a
 /// normal deviate of `spread` times that port's extent in the cloud. Deterministic.

@@ -63,6 +63,11 @@ int main(int argc, char** argv)
                    "amperes below which an output's span makes it weigh less in the fit, in proportion (0: every "
                    "output alike)")
         ->check(CLI::Range(0.0, 1e-3));
+    app.add_option("--fast-cloud-rate", options.fastCloudRate,
+                   "block 3's oversampled files also learn from runs at this rate, Hz (0: off)")
+        ->check(CLI::Range(0.0, 3072000.0));
+    app.add_option("--block1-hidden", options.block1Hidden, "hidden units of block 1's networks (0: the layout's)")
+        ->check(CLI::Range(0, 64));
     app.add_flag("--margin-in-inputs,!--no-margin-in-inputs", options.marginInInputs,
                  "blocks 1 and 3: margin copies move only the network's inputs, the other ports held "
                  "(default; --no-margin-in-inputs moves every port voltage)");
