@@ -82,6 +82,10 @@ struct SetWork
     PortCloud pooledFast3;                     ///< those points of every Gain position together
     /// Blocks 1 and 2 per rate of `gainRates` (the first, 44.1 kHz, is the plain file).
     std::vector<BlockFileData> block1, block2;
+    /// Per Gain position, the 44.1 kHz block-1 network the next position starts from: the
+    /// file's, or where the current floor weighs the outputs unevenly, the same fit without it,
+    /// so that the floor changes only the positions where a current barely conducts.
+    std::array<TrainedNet, kGains> block1Start;
     BlockFileData block4;
     std::vector<BlockFileData> block3;           ///< one per rate
     std::vector<std::vector<double>> restOutput; ///< [rate][block] resting outputs at Gain 8
@@ -160,6 +164,20 @@ FitReport fit(TrainedNet& net, const Dataset& data, const BlockLayout& layout, b
     r = measure(net, inside);
     r.iterations = its;
     return r;
+}
+
+/// Whether the current floor weighs the outputs of a fit of `data` unevenly (some output's
+/// current spans less than the floor), as fit() sets the ranges.
+bool floorActs(const Dataset& data, const BlockLayout& layout, const BuildOptions& options)
+{
+    if (options.currentFloor <= 0.0)
+        return false;
+    TrainedNet ranges;
+    ranges.shape(layout.featureCount, layout.hidden, layout.outputCount, layout.clamp);
+    setRangesFromData(ranges, data, FitOptions{});
+    ranges.roundToFloat();
+    const std::vector<double> weights = outputWeights(ranges, options.currentFloor);
+    return std::any_of(weights.begin(), weights.end(), [](double w) { return w != 1.0; });
 }
 
 template <class Model>
@@ -354,7 +372,7 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                 if (fromLower)
                     pos.nets[0] = files[k - 1].positions[g].nets[0];
                 else if (warm)
-                    pos.nets[0] = files[0].positions[g - 1].nets[0];
+                    pos.nets[0] = block == 1 ? sw->block1Start[g - 1] : files[0].positions[g - 1].nets[0];
                 Dataset data;
                 if (block == 1)
                 {
@@ -374,6 +392,31 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                                                     : options.iterationsCold;
                 std::string where =
                     "gain=" + std::to_string(g) + " rate=" + std::to_string(static_cast<long>(gainRates[k]));
+                const bool inLoop = options.loop.iterations > 0
+                                    && std::find(options.loopRates.begin(), options.loopRates.end(), gainRates[k])
+                                           != options.loopRates.end();
+                const auto refine = [&](PositionData& p, const BuildOptions& o) {
+                    long failures = 0;
+                    const std::string text =
+                        block == 1 ? refinePosition<Block1Circuit>(p, layout, sw->set, g, gainRates[k], o, failures)
+                                   : refinePosition<Block2Circuit>(p, layout, sw->set, g, gainRates[k], o, failures);
+                    std::lock_guard<std::mutex> lock(reportLock);
+                    report.solveFailures += failures;
+                    return text;
+                };
+                // Where the floor acts, the next position starts from the fit without it.
+                const bool ownStart = block == 1 && k == 0 && floorActs(data, layout, options);
+                if (ownStart)
+                {
+                    BuildOptions unweighted = options;
+                    unweighted.currentFloor = 0.0;
+                    PositionData next = pos;
+                    fit(next.nets[0], data, layout, start, iterations, seedOf(sw->set, block, g), unweighted);
+                    if (inLoop)
+                        refine(next, unweighted);
+                    sw->block1Start[g] = next.nets[0];
+                    where += " floor";
+                }
                 FitReport r = fit(pos.nets[0], data, layout, start, iterations, seedOf(sw->set, block, g), options);
                 if (block == 2 && k == 0 && options.candidates > 1)
                 {
@@ -402,18 +445,10 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                         }
                     }
                 }
-                if (options.loop.iterations > 0
-                    && std::find(options.loopRates.begin(), options.loopRates.end(), gainRates[k])
-                           != options.loopRates.end())
-                {
-                    long failures = 0;
-                    where +=
-                        block == 1
-                            ? refinePosition<Block1Circuit>(pos, layout, sw->set, g, gainRates[k], options, failures)
-                            : refinePosition<Block2Circuit>(pos, layout, sw->set, g, gainRates[k], options, failures);
-                    std::lock_guard<std::mutex> lock(reportLock);
-                    report.solveFailures += failures;
-                }
+                if (inLoop)
+                    where += refine(pos, options);
+                if (block == 1 && k == 0 && !ownStart)
+                    sw->block1Start[g] = pos.nets[0];
                 note(fitLine(setName, block, where, r));
             }
         };

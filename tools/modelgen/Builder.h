@@ -36,7 +36,9 @@ struct BuildOptions
     /// Targets within this many amperes of a lower clamp count as on it (FitOptions).
     double clampCurrent = 0.0;
     /// Outputs whose current spans less than this many amperes weigh in the fit in proportion
-    /// to their span (FitOptions::currentFloor); 0: every output alike.
+    /// to their span (FitOptions::currentFloor); 0: every output alike. Block 1's next Gain
+    /// position starts from the same fit without the floor, so the floor changes only the
+    /// positions where it acts (with it, Gains 1 to 4 landed elsewhere and played worse).
     double currentFloor = 0.0;
     /// Margin copies of blocks 1 and 3 made in the network's own inputs, the ports the network
     /// does not see held (MarginCopies.h); off: every port voltage moved (withMargin), as the

@@ -8,6 +8,23 @@
 
 namespace ravlin::modelgen {
 
+namespace {
+
+/// Each port's smallest and largest value over the cloud.
+void extentOf(const PortCloud& cloud, std::vector<double>& lo, std::vector<double>& hi)
+{
+    lo.assign(static_cast<std::size_t>(cloud.ports), HUGE_VAL);
+    hi.assign(static_cast<std::size_t>(cloud.ports), -HUGE_VAL);
+    for (std::size_t k = 0; k < cloud.size(); ++k)
+        for (int c = 0; c < cloud.ports; ++c)
+        {
+            lo[static_cast<std::size_t>(c)] = std::min(lo[static_cast<std::size_t>(c)], cloud.point(k)[c]);
+            hi[static_cast<std::size_t>(c)] = std::max(hi[static_cast<std::size_t>(c)], cloud.point(k)[c]);
+        }
+}
+
+} // namespace
+
 Signal trainingSignal(double sampleRate, const CloudOptions& options, std::uint64_t seed)
 {
     Rng rng(seed);
@@ -52,14 +69,8 @@ GainClouds collectClouds(ValveSet set, unsigned gain, const CloudOptions& option
 
 PortCloud beyondExtent(const PortCloud& cloud, const PortCloud& base, int points)
 {
-    std::vector<double> lo(static_cast<std::size_t>(base.ports), HUGE_VAL),
-        hi(static_cast<std::size_t>(base.ports), -HUGE_VAL);
-    for (std::size_t k = 0; k < base.size(); ++k)
-        for (int c = 0; c < base.ports; ++c)
-        {
-            lo[static_cast<std::size_t>(c)] = std::min(lo[static_cast<std::size_t>(c)], base.point(k)[c]);
-            hi[static_cast<std::size_t>(c)] = std::max(hi[static_cast<std::size_t>(c)], base.point(k)[c]);
-        }
+    std::vector<double> lo, hi;
+    extentOf(base, lo, hi);
     PortCloud outside;
     outside.ports = cloud.ports;
     for (std::size_t k = 0; k < cloud.size(); ++k)
@@ -85,14 +96,8 @@ PortCloud thinned(const PortCloud& cloud, std::size_t stride)
 PortCloud withMargin(const PortCloud& cloud, std::size_t stride, int copies, double spread, std::uint64_t seed)
 {
     PortCloud out = cloud;
-    std::vector<double> lo(static_cast<std::size_t>(cloud.ports), HUGE_VAL),
-        hi(static_cast<std::size_t>(cloud.ports), -HUGE_VAL);
-    for (std::size_t k = 0; k < cloud.size(); ++k)
-        for (int c = 0; c < cloud.ports; ++c)
-        {
-            lo[static_cast<std::size_t>(c)] = std::min(lo[static_cast<std::size_t>(c)], cloud.point(k)[c]);
-            hi[static_cast<std::size_t>(c)] = std::max(hi[static_cast<std::size_t>(c)], cloud.point(k)[c]);
-        }
+    std::vector<double> lo, hi;
+    extentOf(cloud, lo, hi);
     Rng rng(seed);
     std::vector<double> x(static_cast<std::size_t>(cloud.ports));
     for (std::size_t k = 0; k < cloud.size(); k += std::max<std::size_t>(1, stride))

@@ -37,13 +37,8 @@ public:
         // lower clamp (the clamp's current plus `clampCurrent`), and the output's weight,
         // relative to the heaviest output's (one output alone always weighs 1).
         for (int o = 0; o < net.outputs; ++o)
-        {
             clampEdge.push_back(-1.0 + clampCurrent / net.scale(o));
-            outputWeight.push_back(currentFloor > 0.0 ? std::min(1.0, net.scale(o) / currentFloor) : 1.0);
-        }
-        const double heaviest = *std::max_element(outputWeight.begin(), outputWeight.end());
-        for (double& weight : outputWeight)
-            weight /= heaviest;
+        outputWeight = outputWeights(net, currentFloor);
         const std::size_t count = xn.size() / static_cast<std::size_t>(net.inputs);
         set_num_residuals(static_cast<int>(count) * net.outputs);
         mutable_parameter_block_sizes()->push_back(static_cast<int>(net.weights.size()));
@@ -235,6 +230,17 @@ double quantile(std::vector<double> values, double q)
 }
 
 } // namespace
+
+std::vector<double> outputWeights(const TrainedNet& net, double currentFloor)
+{
+    std::vector<double> weights;
+    for (int o = 0; o < net.outputs; ++o)
+        weights.push_back(currentFloor > 0.0 ? std::min(1.0, net.scale(o) / currentFloor) : 1.0);
+    const double heaviest = *std::max_element(weights.begin(), weights.end());
+    for (double& weight : weights)
+        weight /= heaviest;
+    return weights;
+}
 
 void setRangesFromData(TrainedNet& net, const Dataset& data, const FitOptions& options)
 {

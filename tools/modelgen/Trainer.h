@@ -61,6 +61,10 @@ struct FitReport
 /// clamp limits [-1, 1] lie just outside both ends.
 void setRangesFromData(TrainedNet& net, const Dataset& data, const FitOptions& options);
 
+/// Each output's weight in a fit of `net` (ranges set) under FitOptions::currentFloor:
+/// min(1, span / currentFloor), relative to the heaviest output's; all 1 when the floor is 0.
+std::vector<double> outputWeights(const TrainedNet& net, double currentFloor);
+
 /// True when every input of x lies within the network's training range.
 bool insideInputs(const TrainedNet& net, const double* x);
 
