@@ -136,18 +136,25 @@ std::string fitLine(const char* set, int block, const std::string& where, const 
     return buf;
 }
 
+/// The fit's options that follow from the layout and the build's options.
+FitOptions fitOptions(const BlockLayout& layout, const BuildOptions& options)
+{
+    FitOptions o;
+    o.steepest = layout.steepest;
+    o.clampCurrent = options.clampCurrent;
+    o.currentFloor = options.currentFloor;
+    return o;
+}
+
 /// Fits `net` to the data: from scratch (seeded) or from its current weights.
 FitReport fit(TrainedNet& net, const Dataset& data, const BlockLayout& layout, bool warm, int iterations,
               std::uint64_t seed, const BuildOptions& options)
 {
     if (!warm)
         net.shape(layout.featureCount, layout.hidden, layout.outputCount, layout.clamp);
-    FitOptions o;
+    FitOptions o = fitOptions(layout, options);
     o.maxIterations = iterations;
     o.seed = seed;
-    o.steepest = layout.steepest;
-    o.clampCurrent = options.clampCurrent;
-    o.currentFloor = options.currentFloor;
     TrainedNet ranges = net;
     setRangesFromData(ranges, data, o);
     ranges.roundToFloat(); // ranges as the file keeps them, before the weights adapt to them
@@ -174,7 +181,7 @@ bool floorActs(const Dataset& data, const BlockLayout& layout, const BuildOption
         return false;
     TrainedNet ranges;
     ranges.shape(layout.featureCount, layout.hidden, layout.outputCount, layout.clamp);
-    setRangesFromData(ranges, data, FitOptions{});
+    setRangesFromData(ranges, data, fitOptions(layout, options));
     ranges.roundToFloat();
     const std::vector<double> weights = outputWeights(ranges, options.currentFloor);
     return std::any_of(weights.begin(), weights.end(), [](double w) { return w != 1.0; });
