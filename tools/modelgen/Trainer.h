@@ -42,9 +42,10 @@ struct FitOptions
     /// current. 0: only targets exactly on the clamp.
     double clampCurrent = 0.0;
     /// An output whose current spans less than this many amperes (net.scale) weighs in the
-    /// fit in proportion to its span, against the heaviest output of the same network: a grid current of a few tens of nanoamperes that barely
-    /// conducts at some setting no longer takes the fit's capacity from the currents the
-    /// block's signal runs through. 0: every output weighs alike.
+    /// fit in proportion to its span, against the heaviest output of the same network
+    /// (outputWeights): a grid current of a few tens of nanoamperes that barely conducts at
+    /// some setting no longer takes the fit's capacity from the currents the block's signal
+    /// runs through. 0: every output weighs alike.
     double currentFloor = 0.0;
 };
 
