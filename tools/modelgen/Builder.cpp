@@ -263,6 +263,11 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
         report.lines.push_back(line);
     };
 
+    // The runs at the fast cloud rate serve only block 3's oversampled files.
+    const bool fastRuns = wanted(3) && options.fastCloudRate > 0.0 &&
+                          std::any_of(block3Rates.begin(), block3Rates.end(),
+                                      [](double r) { return r >= 2.0 * kPlainRate; });
+
     // Stage 1: reference chain runs and resting voltages.
     std::vector<Job> jobs;
     for (auto& w : work)
@@ -271,7 +276,7 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
         for (unsigned g = 0; g < kGains; ++g)
             jobs.push_back(
                 {"clouds", 3.0, [sw, g, &options] { sw->clouds[g] = collectClouds(sw->set, g, options.cloud); }});
-        for (unsigned g = 0; g < kGains && wanted(3) && options.fastCloudRate > 0.0; ++g)
+        for (unsigned g = 0; g < kGains && fastRuns; ++g)
             jobs.push_back({"fast clouds", 3.0 * options.fastCloudRate / kPlainRate, [sw, g, &options] {
                                 GainClouds c = collectClouds(sw->set, g, options.cloud, options.fastCloudRate);
                                 sw->fastClouds3[g] = std::move(c.block[2]);

@@ -39,7 +39,9 @@ struct BuildOptions
     /// to their span (FitOptions::currentFloor); 0: every output alike. Block 1's next Gain
     /// position starts from the same fit without the floor, so the floor changes only the
     /// positions where it acts (with it, Gains 1 to 4 landed elsewhere and played worse).
-    double currentFloor = 0.0;
+    /// At 1e-6 the Fresh set's Gain 0 on our own signals went from 2.3e-2 to 7.6e-3 (44.1 kHz),
+    /// every other case unchanged.
+    double currentFloor = 1e-6;
     /// Margin copies of blocks 1 and 3 made in the network's own inputs, the ports the network
     /// does not see held (MarginCopies.h); off: every port voltage moved (withMargin), as the
     /// data of builder 5 was made. On, block 1's pointwise error at Gain 12 (Aged, 48 kHz) fell
@@ -62,7 +64,7 @@ struct BuildOptions
     /// range it was trained on. 0: the 44.1 kHz runs only. At 176400 the Fresh set's worst
     /// sweep at 176.4 kHz went from 1.2e-1 to 2.8e-2 (block 3 then as good as the port solve).
     /// Blocks 1 and 2 do not take such points: their 176.4 kHz files played worse with them.
-    double fastCloudRate = 0.0;
+    double fastCloudRate = 176400.0;
     /// Hidden units of block 1's networks; 0: the layout's (BlockLayout.h). 24 played better
     /// than 16 on our own signals with the Fresh set and clearly worse with the Aged set.
     int block1Hidden = 0;
