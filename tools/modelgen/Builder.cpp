@@ -264,9 +264,9 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
     };
 
     // The runs at the fast cloud rate serve only block 3's oversampled files.
-    const bool fastRuns = wanted(3) && options.fastCloudRate > 0.0 &&
-                          std::any_of(block3Rates.begin(), block3Rates.end(),
-                                      [](double r) { return r >= 2.0 * kPlainRate; });
+    const bool fastRuns =
+        wanted(3) && options.fastCloudRate > 0.0
+        && std::any_of(block3Rates.begin(), block3Rates.end(), [](double r) { return r >= 2.0 * kPlainRate; });
 
     // Stage 1: reference chain runs and resting voltages.
     std::vector<Job> jobs;
