@@ -40,17 +40,23 @@ int main(int argc, char** argv)
         ->check(ravlin::cli::wholeIn(1, 256));
     app.add_option("--set", set, "build one valve set only")->check(CLI::IsMember({"eh", "rsd"}));
     const std::vector<double> all = effectiveRates();
+    const CLI::Validator effectiveRate(
+        [&all](std::string& text) -> std::string {
+            double r = 0.0;
+            if (!CLI::detail::lexical_cast(text, r) || std::find(all.begin(), all.end(), r) == all.end())
+                return text + " is not an effective rate";
+            return {};
+        },
+        "HZ");
     app.add_option("--rate", rate,
                    "build the files of one effective rate only (host rate 44100, 48000, 88200, "
                    "96000, 176400 or 192000 Hz times 1, 2, 4, 8 or 16)")
-        ->check(CLI::Validator(
-            [&all](std::string& text) -> std::string {
-                double r = 0.0;
-                if (!CLI::detail::lexical_cast(text, r) || std::find(all.begin(), all.end(), r) == all.end())
-                    return text + " is not an effective rate";
-                return {};
-            },
-            "HZ"));
+        ->check(effectiveRate);
+    app.add_option("--loop-rates", options.loopRates,
+                   "effective rates at which blocks 1 and 2 are refined in their own loop, e.g. 44100,48000,88200 "
+                   "(default 44100,48000)")
+        ->delimiter(',')
+        ->check(effectiveRate);
     app.add_option("--blocks", options.blocks,
                    "build only these blocks' files, e.g. 1,2 (a quick rebuild while "
                    "working on their training)")
