@@ -95,12 +95,20 @@ public:
     }
 
     /// One sample through all four blocks; returns block 4's output, V.
-    double step(double input) noexcept
+    double step(double input) noexcept { return step(input, 4); }
+
+    /// One sample through the first `blocks` blocks (1 to 4); returns the last one's output, V.
+    /// The blocks after them are not stepped: no block loads the one before it.
+    double step(double input, int blocks) noexcept
     {
-        const double y1 = b1.step(input);
-        const double y2 = b2.step(y1);
-        const double y3 = b3.step(y2);
-        return b4.step(y3);
+        double y = b1.step(input);
+        if (blocks > 1)
+            y = b2.step(y);
+        if (blocks > 2)
+            y = b3.step(y);
+        if (blocks > 3)
+            y = b4.step(y);
+        return y;
     }
 
     long failures() const noexcept { return b1.failures + b2.failures + b3.failures + b4.failures; }

@@ -64,7 +64,7 @@ TEST(Clouds, BeyondExtentKeepsThePointsOutsideTheBaseInAnyPortAndThinsThem)
     EXPECT_EQ(none.size(), 0u);
 }
 
-TEST(Clouds, ARunAtFourTimesTheRateDrivesBlockThreePastTheBaseRunsExtent)
+TEST(Clouds, ARunAtFourTimesTheRateDrivesBlockThreePastTheBaseRunsExtentAndNeedsNoBlockFour)
 {
     // At Gain 16 the second stage's fast edges reach block 3's grid: the trapezoidal step at
     // 44.1 kHz smooths them, a run at 176.4 kHz does not. The same phrase at both rates.
@@ -79,4 +79,14 @@ TEST(Clouds, ARunAtFourTimesTheRateDrivesBlockThreePastTheBaseRunsExtent)
     EXPECT_GT(beyond.size(), 10u);
     for (std::size_t k = 0; k < beyond.size(); ++k)
         ASSERT_TRUE(outsideOf(base.block[2], beyond.point(k))) << k;
+
+    // The builder steps only blocks 1 to 3 for those runs: block 3's points are the same, point
+    // for point, and block 4 collects nothing.
+    const GainClouds three = collectClouds(ValveSet::fresh, 16, o, 176400.0, 3);
+    EXPECT_EQ(three.solveFailures, 0);
+    EXPECT_EQ(three.block[3].size(), 0u);
+    ASSERT_EQ(three.block[2].size(), fast.block[2].size());
+    for (std::size_t k = 0; k < fast.block[2].size(); ++k)
+        for (int c = 0; c < fast.block[2].ports; ++c)
+            ASSERT_EQ(three.block[2].point(k)[c], fast.block[2].point(k)[c]) << k << " port " << c;
 }

@@ -278,7 +278,7 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                 {"clouds", 3.0, [sw, g, &options] { sw->clouds[g] = collectClouds(sw->set, g, options.cloud); }});
         for (unsigned g = 0; g < kGains && fastRuns; ++g)
             jobs.push_back({"fast clouds", 3.0 * options.fastCloudRate / kPlainRate, [sw, g, &options] {
-                                GainClouds c = collectClouds(sw->set, g, options.cloud, options.fastCloudRate);
+                                GainClouds c = collectClouds(sw->set, g, options.cloud, options.fastCloudRate, 3);
                                 sw->fastClouds3[g] = std::move(c.block[2]);
                                 sw->fastFailures[g] = c.solveFailures;
                             }});

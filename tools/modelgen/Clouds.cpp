@@ -42,7 +42,7 @@ Signal trainingSignal(double sampleRate, const CloudOptions& options, std::uint6
     return s;
 }
 
-GainClouds collectClouds(ValveSet set, unsigned gain, const CloudOptions& options, double rate)
+GainClouds collectClouds(ValveSet set, unsigned gain, const CloudOptions& options, double rate, int blocks)
 {
     ReferenceChain chain;
     // Block 4's tone walks the tone space across the runs.
@@ -55,13 +55,13 @@ GainClouds collectClouds(ValveSet set, unsigned gain, const CloudOptions& option
     out.block[3].ports = 2;
     for (std::size_t n = 0; n < signal.size(); ++n)
     {
-        chain.step(signal[n]);
+        chain.step(signal[n], blocks);
         if (n % static_cast<std::size_t>(options.keepEvery) != 0)
             continue;
-        out.block[0].add(chain.b1.model.v.data());
-        out.block[1].add(chain.b2.model.v.data());
-        out.block[2].add(chain.b3.model.v.data());
-        out.block[3].add(chain.b4.model.v.data());
+        const double* const v[4] = {chain.b1.model.v.data(), chain.b2.model.v.data(), chain.b3.model.v.data(),
+                                    chain.b4.model.v.data()};
+        for (int b = 0; b < blocks; ++b)
+            out.block[static_cast<std::size_t>(b)].add(v[b]);
     }
     out.solveFailures = chain.failures();
     return out;

@@ -44,8 +44,11 @@ Signal trainingSignal(double sampleRate, const CloudOptions& options, std::uint6
 
 /// Runs the reference chain at one Gain position (at 44100 Hz unless `rate` says otherwise; the
 /// training signal synthesised at that rate, every `keepEvery`-th step kept); block 4 runs at a tone
-/// position that changes with the Gain position so the clouds see many tone loads.
-GainClouds collectClouds(ValveSet set, unsigned gain, const CloudOptions& options, double rate = 44100.0);
+/// position that changes with the Gain position so the clouds see many tone loads. Only the
+/// first `blocks` blocks are stepped (the later blocks do not load the earlier ones, so their
+/// clouds are the same); the clouds of the others stay empty.
+GainClouds collectClouds(ValveSet set, unsigned gain, const CloudOptions& options, double rate = 44100.0,
+                         int blocks = 4);
 
 /// The points of `cloud` that lie outside `base`'s extent in some port (what a run at a higher
 /// rate reaches and the base rate's run does not), about `points` of them evenly spread.
