@@ -146,6 +146,14 @@ FitOptions fitOptions(const BlockLayout& layout, const BuildOptions& options)
     return o;
 }
 
+/// `net`'s ranges set from the data and rounded as the file keeps them.
+TrainedNet fileRanges(TrainedNet net, const Dataset& data, const FitOptions& options)
+{
+    setRangesFromData(net, data, options);
+    net.roundToFloat();
+    return net;
+}
+
 /// Fits `net` to the data: from scratch (seeded) or from its current weights.
 FitReport fit(TrainedNet& net, const Dataset& data, const BlockLayout& layout, bool warm, int iterations,
               std::uint64_t seed, const BuildOptions& options)
@@ -155,9 +163,7 @@ FitReport fit(TrainedNet& net, const Dataset& data, const BlockLayout& layout, b
     FitOptions o = fitOptions(layout, options);
     o.maxIterations = iterations;
     o.seed = seed;
-    TrainedNet ranges = net;
-    setRangesFromData(ranges, data, o);
-    ranges.roundToFloat(); // ranges as the file keeps them, before the weights adapt to them
+    const TrainedNet ranges = fileRanges(net, data, o); // before the weights adapt to them
     if (warm)
         net.adoptRanges(ranges); // the neighbour's function, expressed in the new ranges
     else
@@ -179,11 +185,10 @@ bool floorActs(const Dataset& data, const BlockLayout& layout, const BuildOption
 {
     if (options.currentFloor <= 0.0)
         return false;
-    TrainedNet ranges;
-    ranges.shape(layout.featureCount, layout.hidden, layout.outputCount, layout.clamp);
-    setRangesFromData(ranges, data, fitOptions(layout, options));
-    ranges.roundToFloat();
-    const std::vector<double> weights = outputWeights(ranges, options.currentFloor);
+    TrainedNet shaped;
+    shaped.shape(layout.featureCount, layout.hidden, layout.outputCount, layout.clamp);
+    const std::vector<double> weights =
+        outputWeights(fileRanges(shaped, data, fitOptions(layout, options)), options.currentFloor);
     return std::any_of(weights.begin(), weights.end(), [](double w) { return w != 1.0; });
 }
 
@@ -264,9 +269,9 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
     };
 
     // The runs at the fast cloud rate serve only block 3's oversampled files.
-    const bool fastRuns =
-        wanted(3) && options.fastCloudRate > 0.0
-        && std::any_of(block3Rates.begin(), block3Rates.end(), [](double r) { return r >= 2.0 * kPlainRate; });
+    const auto learnsFromFastRuns = [](double rate) { return rate >= 2.0 * kPlainRate; };
+    const bool fastRuns = wanted(3) && options.fastCloudRate > 0.0
+                          && std::any_of(block3Rates.begin(), block3Rates.end(), learnsFromFastRuns);
 
     // Stage 1: reference chain runs and resting voltages.
     std::vector<Job> jobs;
@@ -318,12 +323,12 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
     {
         for (int b = 0; b < 4; ++b)
             w->pooled[static_cast<std::size_t>(b)].ports = b == 3 ? 2 : 4;
+        w->pooledFast3.ports = 4;
         for (unsigned g = 0; g < kGains; ++g)
         {
             report.solveFailures += w->clouds[g].solveFailures + w->heldOut2[g].failures + w->fastFailures[g];
             for (std::size_t b = 0; b < 4; ++b)
                 w->pooled[b].append(w->clouds[g].block[b]);
-            w->pooledFast3.ports = 4;
             w->pooledFast3.append(w->fastClouds3[g]);
         }
     }
@@ -495,7 +500,9 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
             if (from >= to)
                 continue;
             jobs.push_back(
-                {"block 3", 30.0, [sw, from, to, setName, &options, &rates, &block3Rates, &note, &report, &reportLock] {
+                {"block 3", 30.0,
+                 [sw, from, to, setName, &options, &rates, &block3Rates, &learnsFromFastRuns, &note, &report,
+                  &reportLock] {
                      const BlockLayout layout = blockLayout(3);
                      Block3Circuit plain(kPlainRate);
                      configureBlock(plain, sw->set, kPlainRate, 0);
@@ -539,7 +546,7 @@ std::vector<BuiltFile> buildModelFiles(const BuildOptions& options, BuildReport&
                          configureBlock(m, sw->set, block3Rates[k], 0);
                          Dataset data;
                          addPairs(m, cloud, layout, data);
-                         if (block3Rates[k] >= 2.0 * kPlainRate && fastCloud.size() > 0)
+                         if (learnsFromFastRuns(block3Rates[k]) && fastCloud.size() > 0)
                              addPairs(m, fastCloud, layout, data);
                          // The resting port voltages p follow the rate in the table's entry.
                          const double* rest = tableEntry<Block3Circuit>(table, block3Rates[k]);
